@@ -1,0 +1,29 @@
+# ornifel_shared_library(NAME SOURCES... LIBS...): a shared library of ours in bin/lib,
+# finding its siblings through $ORIGIN.
+function(ornifel_shared_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} SHARED ${ARG_SOURCES})
+  target_link_libraries(${name} ${ARG_LIBS})
+  set_target_properties(${name} PROPERTIES
+    BUILD_RPATH "$ORIGIN" INSTALL_RPATH "$ORIGIN"
+    CXX_VISIBILITY_PRESET default)
+  install(TARGETS ${name} LIBRARY DESTINATION ${ORNIFEL_INSTALL_LIBDIR})
+endfunction()
+
+# ornifel_test(NAME SOURCES... LIBS... [LABELS...] [TIMEOUT s]): a GoogleTest program run by CTest.
+# Label "ui" marks tests that need a display (CI runs everything under Xvfb).
+function(ornifel_test name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock ornifel_test_support)
+  set_target_properties(${name} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+    BUILD_RPATH "${ORNIFEL_LIB_DIR}")
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
+    LABELS "${ARG_LABELS}"
+    ENVIRONMENT "ORNIFEL_SOURCE_DIR=${CMAKE_SOURCE_DIR};ORNIFEL_BINARY_DIR=${CMAKE_BINARY_DIR};G_DEBUG=fatal-criticals;NO_AT_BRIDGE=1")
+endfunction()
