@@ -12,8 +12,9 @@ endfunction()
 
 # ornifel_test(NAME SOURCES... LIBS... [LABELS...] [TIMEOUT s]): a GoogleTest program run by CTest.
 # Label "ui" marks tests that need a display (CI runs everything under Xvfb).
-function(ornifel_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+function(ornifel_test)
+  cmake_parse_arguments(ARG "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  set(name ${ARG_NAME})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock ornifel_test_support)
   set_target_properties(${name} PROPERTIES

@@ -1,0 +1,56 @@
+#include "engine/binding.h"
+
+#include "engine/microtask.h"
+
+namespace engine {
+
+Binding::Binding() {
+  Gtk::Main::init_gtkmm_internals();
+  // gtkmm catches exceptions that escape signal handlers and hands them here.
+  Glib::add_exception_handler([this] {
+    auto error = std::current_exception();
+    if (widgetErrorHandler_)
+      widgetErrorHandler_(error);
+    else
+      reportUncaughtError(error);
+  });
+}
+
+Binding& Binding::instance() {
+  static Binding* binding = new Binding();  // lives as long as the process
+  return *binding;
+}
+
+Binding& Binding::ensureInitialized() { return instance(); }
+
+std::string Binding::assetPath(const std::string& relative) const {
+  return Glib::build_filename(assetsDir_, relative);
+}
+
+void Binding::attach(GtkWidget* view, std::vector<std::string> arguments, std::string assetsDir) {
+  view_ = view;
+  arguments_ = std::move(arguments);
+  assetsDir_ = std::move(assetsDir);
+}
+
+GtkWindow* Binding::window() const {
+  if (!view_) return nullptr;
+  GtkWidget* top = gtk_widget_get_toplevel(view_);
+  return GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr;
+}
+
+void Binding::runApp(Gtk::Widget& root) {
+  if (!view_) return;
+  GtkContainer* container = GTK_CONTAINER(view_);
+  GList* children = gtk_container_get_children(container);
+  for (GList* c = children; c; c = c->next) gtk_container_remove(container, GTK_WIDGET(c->data));
+  g_list_free(children);
+  gtk_box_pack_start(GTK_BOX(view_), root.gobj(), TRUE, TRUE, 0);
+  root.show();
+  if (gtk_widget_has_focus(view_) || !window() || !gtk_window_get_focus(window()))
+    gtk_widget_child_focus(view_, GTK_DIR_TAB_FORWARD);
+}
+
+void Binding::setWidgetErrorHandler(WidgetErrorHandler handler) { widgetErrorHandler_ = std::move(handler); }
+
+}  // namespace engine

@@ -1,0 +1,41 @@
+#pragma once
+// Embedding of the application module in a GTK host: the project (where the module and its
+// assets are, the entry arguments), the view that runs the module's entry and shows its root
+// widget, and the plug-in registry of the view.
+//
+// The host uses the plain functions below; the module uses engine::Binding (binding.h).
+
+#include <gtk/gtk.h>
+
+#include <string>
+#include <vector>
+
+namespace engine {
+class Messenger;
+}
+
+struct EngineProject;
+struct EnginePluginRegistrar;
+
+// A project with the default locations: the module lib/libsetup_app.so and the folder
+// assets/, both beside the running executable.
+EngineProject* engine_project_new();
+void engine_project_set_entry_arguments(EngineProject* project, char** arguments);
+void engine_project_unref(EngineProject* project);
+
+// Creates the view, loads the module and schedules its entry to run on the main loop.
+// A module that is missing or has no entry ends the process with a message on standard error.
+GtkWidget* engine_view_new(EngineProject* project);
+
+// The view is the plug-in registry: one registrar per plug-in name.
+EnginePluginRegistrar* engine_plugin_registry_get_registrar_for_plugin(GtkWidget* view, const char* name);
+void engine_plugin_registrar_unref(EnginePluginRegistrar* registrar);
+GtkWidget* engine_plugin_registrar_get_view(EnginePluginRegistrar* registrar);
+const char* engine_plugin_registrar_get_name(EnginePluginRegistrar* registrar);
+engine::Messenger* engine_plugin_registrar_get_messenger(EnginePluginRegistrar* registrar);
+
+// The symbol every application module exports: it receives the entry arguments.
+#define ENGINE_APP_ENTRY_SYMBOL "engine_app_entry"
+extern "C" {
+typedef void (*EngineAppEntry)(int argc, const char* const* argv);
+}
