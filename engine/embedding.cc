@@ -65,18 +65,22 @@ void engine_project_unref(EngineProject* project) {
   if (project && --project->refs == 0) delete project;
 }
 
-GtkWidget* engine_view_new(EngineProject* project) {
-  void* module = dlopen(project->modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!module) failToLoad(project->modulePath, dlerror());
-  auto entry = reinterpret_cast<EngineAppEntry>(dlsym(module, ENGINE_APP_ENTRY_SYMBOL));
-  if (!entry) failToLoad(project->modulePath, "it has no entry " ENGINE_APP_ENTRY_SYMBOL);
-
+GtkWidget* engine_view_new_without_module(EngineProject* project) {
   GtkWidget* view = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_widget_set_name(view, "engine-view");
   gtk_widget_set_can_focus(view, TRUE);
   g_object_set_data_full(G_OBJECT(view), "engine-view-data", new ViewData(),
                          [](gpointer d) { delete static_cast<ViewData*>(d); });
   engine::Binding::ensureInitialized().attach(view, project->arguments, project->assetsDir);
+  return view;
+}
+
+GtkWidget* engine_view_new(EngineProject* project) {
+  void* module = dlopen(project->modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!module) failToLoad(project->modulePath, dlerror());
+  auto entry = reinterpret_cast<EngineAppEntry>(dlsym(module, ENGINE_APP_ENTRY_SYMBOL));
+  if (!entry) failToLoad(project->modulePath, "it has no entry " ENGINE_APP_ENTRY_SYMBOL);
+  GtkWidget* view = engine_view_new_without_module(project);
 
   // The entry runs once the host has registered its plug-ins and returned to the loop.
   struct Start {

@@ -26,6 +26,8 @@ void engine_project_unref(EngineProject* project);
 // Creates the view, loads the module and schedules its entry to run on the main loop.
 // A module that is missing or has no entry ends the process with a message on standard error.
 GtkWidget* engine_view_new(EngineProject* project);
+// A view that runs no module: for hosts and tests that provide the root widget themselves.
+GtkWidget* engine_view_new_without_module(EngineProject* project);
 
 // The view is the plug-in registry: one registrar per plug-in name.
 EnginePluginRegistrar* engine_plugin_registry_get_registrar_for_plugin(GtkWidget* view, const char* name);

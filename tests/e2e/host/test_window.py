@@ -1,0 +1,71 @@
+"""The host's window as a user sees it: 960 by 680, fixed size, a close button only."""
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+BINARY = sys.argv.pop(1)
+os.environ.setdefault("GTK_MODULES", "gail:atk-bridge")
+
+from dogtail import config  # noqa: E402
+from dogtail import tree  # noqa: E402
+
+config.config.searchShowingOnly = True
+config.config.defaultDelay = 0.2
+config.config.searchCutoffCount = 40
+
+
+class HostWindow(unittest.TestCase):
+    def setUp(self):
+        self.runtime = tempfile.TemporaryDirectory()
+        env = dict(os.environ, XDG_RUNTIME_DIR=self.runtime.name, GTK_MODULES="gail:atk-bridge")
+        log = os.path.join(self.runtime.name, "wizard.log")
+        self.proc = subprocess.Popen([BINARY, "--log-file=" + log], env=env, stdin=subprocess.DEVNULL)
+
+    def tearDown(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+        self.runtime.cleanup()
+
+    def find_app(self):
+        deadline = time.time() + 30
+        while time.time() < deadline:
+            for app in tree.root.applications():
+                if app.name == "ornifel_wsl_setup":
+                    return app
+            time.sleep(0.3)
+        self.fail("the window never appeared")
+
+    def window_id(self):
+        out = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
+        for line in out.splitlines():
+            m = re.match(r"\s+(0x[0-9a-f]+) .*\(\"ornifel_wsl_setup\" ", line)
+            if m:
+                return m.group(1)
+        return None
+
+    def test_fixed_size_window_with_only_a_close_button(self):
+        app = self.find_app()
+        frame = app.child(roleName="frame", recursive=False)
+        self.assertEqual(tuple(frame.size), (960, 680))
+        buttons = [b for b in frame.findChildren(lambda n: n.roleName == "push button") if b.showing]
+        self.assertEqual([b.name for b in buttons], ["Close"])
+
+        wid = self.window_id()
+        self.assertIsNotNone(wid)
+        hints = subprocess.run(["xprop", "-id", wid, "WM_NORMAL_HINTS"], capture_output=True, text=True).stdout
+        minimum = re.search(r"minimum size: (\d+) by (\d+)", hints)
+        maximum = re.search(r"maximum size: (\d+) by (\d+)", hints)
+        self.assertTrue(minimum and maximum, hints)
+        self.assertEqual(minimum.groups(), maximum.groups())  # the window manager cannot resize it
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
