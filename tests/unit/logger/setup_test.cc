@@ -1,0 +1,194 @@
+// The set-up runs in the probe program, so each case has fresh outputs and a process id of its own.
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <regex>
+#include <vector>
+
+#include "temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using logger_test::readFile;
+using logger_test::TempDir;
+using logger_test::writeFile;
+
+struct ProbeRun {
+  std::string pid;
+  std::string console;
+};
+
+ProbeRun runProbe(const std::string& workingDirectory, std::vector<std::string> args) {
+  args.insert(args.begin(), LOGGER_PROBE);
+  std::vector<const gchar*> argv;
+  for (const auto& arg : args) argv.push_back(arg.c_str());
+  argv.push_back(nullptr);
+
+  std::unique_ptr<GSubprocessLauncher, decltype(&g_object_unref)> launcher(
+      g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE), g_object_unref);
+  g_subprocess_launcher_set_cwd(launcher.get(), workingDirectory.c_str());
+  GError* error = nullptr;
+  std::unique_ptr<GSubprocess, decltype(&g_object_unref)> process(
+      g_subprocess_launcher_spawnv(launcher.get(), argv.data(), &error), g_object_unref);
+  if (!process) {
+    ADD_FAILURE() << error->message;
+    g_error_free(error);
+    return {};
+  }
+  ProbeRun run{g_subprocess_get_identifier(process.get()), ""};
+  gchar* out = nullptr;
+  if (!g_subprocess_communicate_utf8(process.get(), nullptr, nullptr, &out, nullptr, &error)) {
+    ADD_FAILURE() << error->message;
+    g_error_free(error);
+  }
+  run.console = out ? out : "";
+  g_free(out);
+  EXPECT_TRUE(g_subprocess_get_if_exited(process.get()) && g_subprocess_get_exit_status(process.get()) == 0)
+      << "probe did not exit cleanly; console:\n"
+      << run.console;
+  return run;
+}
+
+// The file's lines with their time stamps checked and removed.
+std::vector<std::string> fileRecords(const std::string& path) {
+  static const std::regex stamped(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}(\d{3})? (.*))");
+  std::vector<std::string> records;
+  std::istringstream lines(readFile(path));
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch match;
+    if (std::regex_match(line, match, stamped)) {
+      records.push_back(match[2]);
+    } else {
+      records.push_back("unstamped: " + line);
+    }
+  }
+  return records;
+}
+
+std::string readLink(const std::string& path) {
+  std::error_code error;
+  auto target = fs::read_symlink(path, error);
+  return error ? "(no link: " + error.message() + ")" : target.string();
+}
+
+const std::string kAllRecords = "DEBUG probe: d\nINFO probe: i\nWARNING probe: w\nERROR probe: e\n";
+
+TEST(LoggerSetupTest, CreatesTheDirectoryTheProcessFileAndTheLink) {
+  TempDir dir;
+  const std::string path = dir / "x/y/app.log";
+  auto run = runProbe(dir.path(), {path, "setup=debug", "log", "values"});
+  EXPECT_EQ(
+      run.console,
+      "INFO app: Logging to " + path + "\n" + kAllRecords +
+          "INFO probe: 42\nWARNING probe: true\nERROR probe: 1.5\n\tstd::runtime_error: boom\n#0 probe\n");
+  EXPECT_EQ(readLink(path), path + "." + run.pid);
+  // Only the console shows the "Logging to" record; continuation lines carry no time stamp.
+  EXPECT_EQ(fileRecords(path + "." + run.pid),
+            (std::vector<std::string>{"DEBUG probe: d", "INFO probe: i", "WARNING probe: w", "ERROR probe: e",
+                                      "INFO probe: 42", "WARNING probe: true", "ERROR probe: 1.5",
+                                      "unstamped: \tstd::runtime_error: boom", "unstamped: #0 probe"}));
+}
+
+TEST(LoggerSetupTest, ThresholdFromTheLevelName) {
+  const struct {
+    std::string level;
+    std::vector<std::string> passed;
+  } cases[] = {
+      {"ERROR", {"ERROR probe: e"}},
+      {"error", {"ERROR probe: e"}},
+      {"Warning", {"WARNING probe: w", "ERROR probe: e"}},
+      {"debug", {"DEBUG probe: d", "INFO probe: i", "WARNING probe: w", "ERROR probe: e"}},
+      {"verbose", {}},
+      {"", {}},  // no level at all
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("level \"" + c.level + "\"");
+    TempDir dir;
+    const std::string path = dir / "app.log";
+    auto run = runProbe(dir.path(), {path, "setup=" + c.level, "log"});
+    std::string console = "INFO app: Logging to " + path + "\n";
+    for (const auto& line : c.passed) console += line + "\n";
+    EXPECT_EQ(run.console, console);
+    EXPECT_EQ(fileRecords(path), c.passed);
+  }
+}
+
+TEST(LoggerSetupTest, SecondSetupOnlySetsTheThresholdAndReportsAgain) {
+  TempDir dir;
+  const std::string path = dir / "app.log";
+  auto run = runProbe(dir.path(), {path, "setup=error", "log", "setup=", "log", "setup=warning", "log"});
+  const std::string loggingTo = "INFO app: Logging to " + path + "\n";
+  EXPECT_EQ(run.console, loggingTo + "ERROR probe: e\n" + loggingTo + "ERROR probe: e\n" + loggingTo +
+                             "WARNING probe: w\nERROR probe: e\n");
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"app.log", "app.log." + run.pid}));
+  EXPECT_EQ(fileRecords(path), (std::vector<std::string>{"ERROR probe: e", "ERROR probe: e",
+                                                         "WARNING probe: w", "ERROR probe: e"}));
+}
+
+TEST(LoggerSetupTest, SecondRunWithTheSamePathMovesTheLink) {
+  TempDir dir;
+  const std::string path = dir / "logs/setup.log";
+  auto first = runProbe(dir.path(), {path, "setup=info", "log"});
+  auto second = runProbe(dir.path(), {path, "setup=error", "log"});
+  ASSERT_NE(first.pid, second.pid);
+  EXPECT_EQ(second.console, "INFO setup: Logging to " + path + "\nERROR probe: e\n");
+  EXPECT_EQ(readLink(path), path + "." + second.pid);
+  EXPECT_EQ(fileRecords(path + "." + first.pid),
+            (std::vector<std::string>{"INFO probe: i", "WARNING probe: w", "ERROR probe: e"}));
+  EXPECT_EQ(fileRecords(path), (std::vector<std::string>{"ERROR probe: e"}));
+}
+
+TEST(LoggerSetupTest, RelativePathGivesALinkWithTheSameText) {
+  TempDir dir;
+  auto run = runProbe(dir.path(), {"app.log", "setup=info", "log"});
+  EXPECT_EQ(run.console, "INFO app: Logging to app.log\nINFO probe: i\nWARNING probe: w\nERROR probe: e\n");
+  EXPECT_EQ(readLink(dir / "app.log"), "app.log." + run.pid);
+  EXPECT_EQ(fileRecords(dir / "app.log").size(), 3u);
+}
+
+// The failure record's reason is the system's text; the rest of the line is fixed.
+void expectFailureThenRecords(const std::string& console, const std::string& name, const std::string& path,
+                              const std::string& reason) {
+  const std::string head = "ERROR " + name + ": Logging to " + path + " failed (";
+  const std::string tail = ")\nINFO probe: i\nWARNING probe: w\nERROR probe: e\n";
+  ASSERT_GE(console.size(), head.size() + tail.size()) << console;
+  EXPECT_EQ(console.substr(0, head.size()), head) << console;
+  EXPECT_EQ(console.substr(console.size() - tail.size()), tail) << console;
+  EXPECT_NE(console.find(reason), std::string::npos) << console;
+  EXPECT_EQ(std::count(console.begin(), console.end(), '\n'), 4) << console;
+}
+
+TEST(LoggerSetupTest, DirectoryThatCannotBeCreatedLeavesTheConsoleOnly) {
+  TempDir dir;
+  writeFile(dir / "plain", "not a directory");
+  const std::string path = dir / "plain/sub/app.log";
+  auto run = runProbe(dir.path(), {path, "setup=info", "log"});
+  expectFailureThenRecords(run.console, "app", path, "Not a directory");
+  EXPECT_EQ(readFile(dir / "plain"), "not a directory");
+}
+
+TEST(LoggerSetupTest, RegularFileAtTheLinkPathKeepsTheProcessFile) {
+  TempDir dir;
+  const std::string path = dir / "app.log";
+  writeFile(path, "someone else's\n");
+  auto run = runProbe(dir.path(), {path, "setup=info", "log"});
+  expectFailureThenRecords(run.console, "app", path, "File exists");
+  EXPECT_EQ(readFile(path), "someone else's\n");
+  EXPECT_EQ(fileRecords(path + "." + run.pid),
+            (std::vector<std::string>{"INFO probe: i", "WARNING probe: w", "ERROR probe: e"}));
+}
+
+TEST(LoggerSetupTest, EmptyPathLeavesTheConsoleOnly) {
+  TempDir dir;
+  auto run = runProbe(dir.path(), {"", "setup=info", "log"});
+  expectFailureThenRecords(run.console, "", "", "no file name");
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+}  // namespace
