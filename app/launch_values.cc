@@ -1,5 +1,7 @@
 #include "app/launch_values.h"
 
+#include "app/app_model.h"
+
 #include "app/args_common.h"
 
 namespace setup_app {
@@ -13,7 +15,7 @@ LaunchValues LaunchValues::fromOptions(const ArgResults& results) {
   if (!values.live && values.reconfigure) values.serverEnvironment["DRYRUN_RECONFIG"] = "true";
   // A given initial route only switches the slides off; which route it names does not matter.
   if (!values.reconfigure && !results.option("initial-route"))
-    values.routeOverride = kInstallationSlidesRoute;
+    values.routeOverride = routes::kInstallationSlides;
   return values;
 }
 

@@ -11,7 +11,7 @@
 
 namespace setup_app {
 
-inline constexpr char kInstallationSlidesRoute[] = "/installation-slides";
+
 
 struct LaunchValues {
   bool live = false;  // the server runs for real rather than in dry-run mode

@@ -9,5 +9,6 @@ int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "C.UTF-8");
   ::testing::InitGoogleTest(&argc, argv);
   if (g_getenv("DISPLAY") || g_getenv("WAYLAND_DISPLAY")) gtk_init_check(&argc, &argv);
+  Gtk::Main::init_gtkmm_internals();
   return RUN_ALL_TESTS();
 }

@@ -1,0 +1,198 @@
+// The navigator and the page scaffold in a real window: routes, rules, buttons and steps.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "localizations/ornifel_localizations.h"
+#include "support/main_loop.h"
+#include "wizard/controls/wizard_page.h"
+#include "wizard/locale_scope.h"
+#include "wizard/navigator.h"
+
+using namespace ornifel_wizard;
+using testing_support::pumpFor;
+using testing_support::runUntil;
+
+namespace {
+
+// A page whose buttons are Back and Next, with a step the test controls.
+class TestPage : public WizardPage {
+ public:
+  explicit TestPage(std::string name, int* alive) : name_(std::move(name)), alive_(alive) {
+    ++*alive_;
+    setTitle(name_);
+    setContent(Gtk::make_managed<Gtk::Label>(name_));
+    onLocale(*this, [this](const Locale&) { rebuildActions(); });
+    signal_hierarchy_changed().connect([this](Gtk::Widget*) { rebuildActions(); });
+  }
+  ~TestPage() override { --*alive_; }
+
+  void rebuildActions() {
+    setActions({WizardAction::back(*this), WizardAction::next(*this, {.enabled = nextEnabled, .onActivated = step})});
+  }
+
+  Gtk::Button& backButton() { return *buttons().at(0); }
+  Gtk::Button& nextButton() { return *buttons().at(1); }
+
+  std::optional<bool> nextEnabled;
+  std::function<engine::Future<void>()> step;
+
+ private:
+  std::string name_;
+  int* alive_;
+};
+
+class NavigatorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
+    window_ = std::make_unique<Gtk::Window>();
+    window_->set_default_size(640, 480);
+    holder_ = std::make_shared<LocaleHolder>(Locale("en", std::nullopt, "US"));
+    provideLocale(*window_, holder_);
+  }
+
+  WizardRoute route(std::string name) {
+    WizardRoute r;
+    r.name = name;
+    r.builder = [this, name](const RouteSettings&) {
+      auto* page = Gtk::make_managed<TestPage>(name, &alivePages_);
+      lastPage_ = page;
+      return page;
+    };
+    return r;
+  }
+
+  Wizard& start(std::vector<WizardRoute> routes, std::string first) {
+    wizard_ = Gtk::make_managed<Wizard>(std::move(routes), std::move(first));
+    wizard_->set_transition_duration(0);
+    window_->add(*wizard_);
+    window_->show_all();
+    pumpFor(std::chrono::milliseconds(20));
+    return *wizard_;
+  }
+
+  TestPage& top() { return *dynamic_cast<TestPage*>(wizard_->get_visible_child()); }
+
+  std::unique_ptr<Gtk::Window> window_;
+  std::shared_ptr<LocaleHolder> holder_;
+  Wizard* wizard_ = nullptr;
+  TestPage* lastPage_ = nullptr;
+  int alivePages_ = 0;
+};
+
+engine::Future<void> waitFor(engine::Future<void> gate) { co_await gate; }
+engine::Future<void> failAfter(engine::Future<void> gate) {
+  co_await gate;
+  throw engine::StateError("server refused");
+}
+
+}  // namespace
+
+TEST_F(NavigatorTest, NextFollowsRulesOrTableOrderAndBackReturns) {
+  auto a = route("/a"), b = route("/b"), c = route("/c");
+  a.onNext = [](const RouteSettings& s) -> std::optional<std::string> {
+    if (s.arguments.has_value() && std::any_cast<int>(s.arguments) == 2) return "/c";
+    return std::nullopt;
+  };
+  auto& wizard = start({a, b, c}, "/a");
+  EXPECT_EQ(wizard.routeNames(), (std::vector<std::string>{"/a"}));
+  EXPECT_FALSE(top().backButton().get_sensitive());  // nothing to go back to
+  EXPECT_EQ(top().nextButton().get_label(), "Continue");
+
+  auto popped = wizard.next();  // no rule result: the table's next entry
+  EXPECT_EQ(wizard.routeNames(), (std::vector<std::string>{"/a", "/b"}));
+  EXPECT_TRUE(top().backButton().get_sensitive());
+  wizard.back();
+  EXPECT_TRUE(runUntil([&] { return popped.isCompleted(); }));
+  EXPECT_EQ(alivePages_, 1);  // the page that left is gone, with its model
+
+  wizard.next(2);  // the rule picks /c
+  EXPECT_EQ(wizard.currentRoute(), "/c");
+  EXPECT_EQ(std::any_cast<int>(wizard.argumentsOf(top())), 2);
+  wizard.next();  // the last route has no successor
+  EXPECT_EQ(wizard.currentRoute(), "/c");
+}
+
+TEST_F(NavigatorTest, ReplaceKeepsTheStackSizeAndTheNewBottomHasNoBack) {
+  auto slides = route("/slides"), lang = route("/lang"), profile = route("/profile");
+  slides.onReplace = [](const RouteSettings& s) -> std::optional<std::string> {
+    return std::any_cast<bool>(s.arguments) ? "/profile" : "/lang";
+  };
+  auto& wizard = start({slides, lang, profile}, "/slides");
+  wizard.replace(true);
+  pumpFor(std::chrono::milliseconds(10));
+  EXPECT_EQ(wizard.routeNames(), (std::vector<std::string>{"/profile"}));
+  EXPECT_FALSE(top().backButton().get_sensitive());
+  EXPECT_EQ(alivePages_, 1);
+}
+
+TEST_F(NavigatorTest, RebuildDropsUnknownEntriesAndPushesTheFirstRouteOnlyWhenEmpty) {
+  auto a = route("/a"), b = route("/b");
+  auto& wizard = start({a, b}, "/a");
+  wizard.next();
+  wizard.rebuild({a, b}, "/b");  // a new first route does not move a wizard that shows pages
+  EXPECT_EQ(wizard.routeNames(), (std::vector<std::string>{"/a", "/b"}));
+  wizard.rebuild({b}, "/a");  // /a left the table; /b stays
+  EXPECT_EQ(wizard.routeNames(), (std::vector<std::string>{"/b"}));
+  wizard.rebuild({a}, "/a");  // empty after dropping: the first route is pushed
+  EXPECT_EQ(wizard.routeNames(), (std::vector<std::string>{"/a"}));
+}
+
+TEST_F(NavigatorTest, TheStepRunsBeforeNavigationAndAFailureKeepsThePage) {
+  std::vector<std::string> uncaught;
+  auto previous = engine::setUncaughtErrorHandler([&](std::exception_ptr e) {
+    uncaught.push_back(engine::describe(e).message);
+  });
+  auto& wizard = start({route("/a"), route("/b")}, "/a");
+
+  engine::Completer<void> gate;
+  top().step = [&] { return waitFor(gate.future()); };
+  top().rebuildActions();
+  top().nextButton().clicked();
+  pumpFor(std::chrono::milliseconds(10));
+  EXPECT_EQ(wizard.currentRoute(), "/a");  // waits for the step
+  gate.complete();
+  ASSERT_TRUE(runUntil([&] { return wizard.currentRoute() == "/b"; }));
+
+  wizard.back();
+  engine::Completer<void> refuse;
+  top().step = [&] { return failAfter(refuse.future()); };
+  top().rebuildActions();
+  top().nextButton().clicked();
+  refuse.complete();
+  ASSERT_TRUE(runUntil([&] { return !uncaught.empty(); }));
+  EXPECT_EQ(uncaught, (std::vector<std::string>{"server refused"}));
+  EXPECT_EQ(wizard.currentRoute(), "/a");
+  engine::setUncaughtErrorHandler(previous);
+}
+
+TEST_F(NavigatorTest, APageRemovedWhileItsStepRunsDoesNotMoveTheWizard) {
+  auto& wizard = start({route("/a"), route("/b"), route("/c")}, "/a");
+  wizard.next();
+  engine::Completer<void> gate;
+  top().step = [&] { return waitFor(gate.future()); };
+  top().rebuildActions();
+  top().nextButton().clicked();
+  wizard.back();  // /b leaves while its step still runs
+  gate.complete();
+  pumpFor(std::chrono::milliseconds(20));
+  EXPECT_EQ(wizard.routeNames(), (std::vector<std::string>{"/a"}));
+}
+
+TEST_F(NavigatorTest, ExplicitlyDisabledNextIgnoresPressesAndTextsFollowTheLocale) {
+  auto& wizard = start({route("/a"), route("/b")}, "/a");
+  top().nextEnabled = false;
+  top().rebuildActions();
+  EXPECT_FALSE(top().nextButton().get_sensitive());
+  top().nextButton().clicked();
+  pumpFor(std::chrono::milliseconds(10));
+  EXPECT_EQ(wizard.currentRoute(), "/a");
+
+  top().nextEnabled.reset();  // unset means enabled
+  holder_->setValue(Locale("de"));
+  EXPECT_TRUE(top().nextButton().get_sensitive());
+  EXPECT_NE(top().nextButton().get_label(), "Continue");  // re-read in German at once
+  EXPECT_EQ(top().nextButton().get_label(),
+            ornifel_localizations::lookupOrnifelLocalizations(Locale("de")).continueAction());
+}

@@ -1,0 +1,36 @@
+#include "wizard/controls/wizard_action.h"
+
+#include "localizations/ornifel_localizations.h"
+#include "wizard/locale_scope.h"
+#include "wizard/navigator.h"
+
+namespace ornifel_wizard {
+
+WizardAction WizardAction::next(Gtk::Widget& page, NextOptions options) {
+  WizardAction action;
+  action.label = options.label ? *options.label
+                               : ornifel_localizations::lookupOrnifelLocalizations(localeOf(page)).continueAction();
+  action.enabled = options.enabled;
+  action.highlighted = options.highlighted;
+  action.onActivated = std::move(options.onActivated);
+  action.forward = true;
+  Gtk::Widget* target = &page;
+  action.navigation = [target, arguments = std::move(options.arguments)] {
+    if (Wizard* wizard = Wizard::of(*target)) engine::unawaited(wizard->next(arguments));
+  };
+  return action;
+}
+
+WizardAction WizardAction::back(Gtk::Widget& page) {
+  WizardAction action;
+  action.label = ornifel_localizations::lookupOrnifelLocalizations(localeOf(page)).backAction();
+  Wizard* wizard = Wizard::of(page);
+  action.enabled = wizard && wizard->hasPrevious();
+  Gtk::Widget* target = &page;
+  action.navigation = [target] {
+    if (Wizard* w = Wizard::of(*target)) w->back();
+  };
+  return action;
+}
+
+}  // namespace ornifel_wizard

@@ -1,0 +1,39 @@
+#pragma once
+// A button of a wizard page: its caption and look, the page's own step to run first, and where
+// the wizard goes afterwards.
+
+#include <gtkmm.h>
+
+#include <any>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "engine/future.h"
+
+namespace ornifel_wizard {
+
+struct WizardAction {
+  std::string label;
+  std::optional<bool> highlighted;  // true: the filled primary button; else outlined
+  std::optional<bool> enabled;      // only an explicit false disables
+  std::function<engine::Future<void>()> onActivated;
+  std::function<void()> navigation;
+  bool forward = false;  // moves the wizard on (Enter may activate it)
+
+  bool isEnabled() const { return enabled.value_or(true); }
+
+  struct NextOptions {
+    std::optional<std::string> label;  // default: the shared catalogue's "Continue"
+    std::optional<bool> enabled;
+    std::optional<bool> highlighted;
+    std::any arguments;
+    std::function<engine::Future<void>()> onActivated;
+  };
+  // Moves the wizard forward from `page` once `onActivated` has completed.
+  static WizardAction next(Gtk::Widget& page, NextOptions options = {});
+  // Goes back; enabled only when there is a page to go back to.
+  static WizardAction back(Gtk::Widget& page);
+};
+
+}  // namespace ornifel_wizard

@@ -1,0 +1,127 @@
+#include "wizard/controls/wizard_page.h"
+
+#include "wizard/navigator.h"
+
+namespace ornifel_wizard {
+
+namespace {
+
+// Runs the page's step, then navigates unless the page left the wizard meanwhile. A failing
+// step ends the press: the error reaches the uncaught-error handler and the user stays.
+engine::Future<void> runAction(std::function<engine::Future<void>()> step, std::function<void()> navigation,
+                              std::weak_ptr<int> page, EntryToken entry, bool inWizard) {
+  if (step) co_await step();
+  if (page.expired() || (inWizard && entry.expired())) co_return;
+  if (navigation) navigation();
+}
+
+}  // namespace
+
+WizardPage::WizardPage() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
+  get_style_context()->add_class("wizard-page");
+  title_.set_xalign(0);
+  title_.set_line_wrap(true);
+  title_.get_style_context()->add_class("title-1");
+  title_.set_margin_start(kSpacing);
+  title_.set_margin_end(kSpacing);
+  title_.set_margin_top(kSpacing);
+  Pango::AttrList attributes;
+  auto weight = Pango::Attribute::create_attr_weight(Pango::WEIGHT_BOLD);
+  auto scale = Pango::Attribute::create_attr_scale(1.6);
+  attributes.insert(weight);
+  attributes.insert(scale);
+  title_.set_attributes(attributes);
+  pack_start(title_, Gtk::PACK_SHRINK);
+
+  body_.set_margin_start(kSpacing);
+  body_.set_margin_end(kSpacing);
+  body_.set_margin_top(kSpacing);
+  body_.set_margin_bottom(kSpacing);
+  pack_start(body_, Gtk::PACK_EXPAND_WIDGET);
+
+  buttonRow_.set_layout(Gtk::BUTTONBOX_END);
+  buttonRow_.set_spacing(8);
+  body_.pack_end(buttonRow_, Gtk::PACK_SHRINK);
+
+  signal_map().connect([this] { updateDefault(); });
+  show_all();
+}
+
+WizardPage::~WizardPage() { alive_.reset(); }
+
+void WizardPage::setTitle(const Glib::ustring& title) { title_.set_text(title); }
+
+void WizardPage::setHeader(Gtk::Widget* header) {
+  if (header_) body_.remove(*header_);
+  header_ = header;
+  if (header_) {
+    header_->set_halign(Gtk::ALIGN_START);
+    body_.pack_start(*header_, Gtk::PACK_SHRINK);
+    body_.reorder_child(*header_, 0);
+    header_->show();
+  }
+}
+
+void WizardPage::setContent(Gtk::Widget* content) {
+  if (content_) body_.remove(*content_);
+  content_ = content;
+  if (content_) {
+    body_.pack_start(*content_, Gtk::PACK_EXPAND_WIDGET);
+    body_.reorder_child(*content_, header_ ? 1 : 0);
+    content_->show();
+  }
+}
+
+void WizardPage::setActions(std::vector<WizardAction> actions) {
+  for (Gtk::Widget* child : buttonRow_.get_children()) {
+    buttonRow_.remove(*child);
+    delete child;
+  }
+  actions_ = std::move(actions);
+  for (std::size_t i = 0; i < actions_.size(); ++i) {
+    const WizardAction& action = actions_[i];
+    auto* button = new Gtk::Button(action.label);
+    if (action.highlighted.value_or(false)) button->get_style_context()->add_class("suggested-action");
+    button->set_sensitive(action.isEnabled());
+    button->signal_clicked().connect([this, i] { press(i); });
+    buttonRow_.pack_start(*button);
+    button->show();
+  }
+  updateDefault();
+}
+
+std::vector<Gtk::Button*> WizardPage::buttons() {
+  std::vector<Gtk::Button*> out;
+  for (Gtk::Widget* child : buttonRow_.get_children()) out.push_back(static_cast<Gtk::Button*>(child));
+  return out;
+}
+
+void WizardPage::press(std::size_t index) {
+  if (index >= actions_.size() || !actions_[index].isEnabled()) return;
+  const WizardAction& action = actions_[index];
+  Wizard* wizard = Wizard::of(*this);
+  EntryToken entry = wizard ? wizard->tokenOf(*this) : EntryToken();
+  engine::unawaited(runAction(action.onActivated, action.navigation, alive_, entry, wizard != nullptr));
+}
+
+// Enter activates the highlighted forward button, or the only enabled forward one.
+void WizardPage::updateDefault() {
+  auto buttons = this->buttons();
+  Gtk::Button* chosen = nullptr;
+  int forwardEnabled = 0;
+  Gtk::Button* onlyForward = nullptr;
+  for (std::size_t i = 0; i < actions_.size() && i < buttons.size(); ++i) {
+    const WizardAction& a = actions_[i];
+    if (!a.forward || !a.isEnabled()) continue;
+    ++forwardEnabled;
+    onlyForward = buttons[i];
+    if (a.highlighted.value_or(false) && !chosen) chosen = buttons[i];
+  }
+  if (!chosen && forwardEnabled == 1) chosen = onlyForward;
+  if (!chosen || !get_mapped()) return;
+  chosen->set_can_default(true);
+  chosen->grab_default();
+}
+
+}  // namespace ornifel_wizard
+

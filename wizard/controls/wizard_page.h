@@ -1,0 +1,44 @@
+#pragma once
+// The frame every wizard page shares: a title, an optional header aligned to the start edge,
+// the content filling the height, and a row of buttons at the end edge.
+
+#include <gtkmm.h>
+
+#include <memory>
+#include <vector>
+
+#include "wizard/controls/wizard_action.h"
+
+namespace ornifel_wizard {
+
+class WizardPage : public Gtk::Box {
+ public:
+  static constexpr int kSpacing = 20;
+
+  WizardPage();
+  ~WizardPage() override;
+
+  void setTitle(const Glib::ustring& title);
+  // A managed widget, or null for none.
+  void setHeader(Gtk::Widget* header);
+  void setContent(Gtk::Widget* content);
+  // Replaces the buttons (pages call this whenever their model or locale changes).
+  void setActions(std::vector<WizardAction> actions);
+
+  Gtk::Label& titleLabel() { return title_; }
+  std::vector<Gtk::Button*> buttons();
+
+ private:
+  void press(std::size_t index);
+  void updateDefault();
+
+  Gtk::Label title_;
+  Gtk::Box body_{Gtk::ORIENTATION_VERTICAL, kSpacing};
+  Gtk::Widget* header_ = nullptr;
+  Gtk::Widget* content_ = nullptr;
+  Gtk::ButtonBox buttonRow_{Gtk::ORIENTATION_HORIZONTAL};
+  std::vector<WizardAction> actions_;
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};
+
+}  // namespace ornifel_wizard

@@ -1,0 +1,178 @@
+#include "wizard/navigator.h"
+
+#include <algorithm>
+
+namespace ornifel_wizard {
+
+struct Wizard::Entry {
+  std::string name;
+  std::any arguments;
+  std::string childName;
+  Gtk::Widget* page = nullptr;  // owned by the stack while shown
+  engine::Completer<void> popped;
+  std::shared_ptr<const void> token = std::make_shared<int>(0);
+};
+
+namespace {
+constexpr char kWizardKey[] = "ornifel-wizard";
+}
+
+Wizard::Wizard(std::vector<WizardRoute> routes, std::string initialRoute) {
+  set_data(kWizardKey, this);
+  set_transition_type(Gtk::STACK_TRANSITION_TYPE_SLIDE_LEFT_RIGHT);
+  set_hexpand(true);
+  set_vexpand(true);
+  property_transition_running().signal_changed().connect([this] {
+    if (!get_transition_running()) onTransitionDone();
+  });
+  rebuild(std::move(routes), std::move(initialRoute));
+}
+
+Wizard::~Wizard() {
+  // Pages go with the stack; nobody waits on their completions any more.
+  leaving_.clear();
+  entries_.clear();
+}
+
+const WizardRoute* Wizard::find(const std::string& name) const {
+  auto it = std::find_if(routes_.begin(), routes_.end(), [&](const WizardRoute& r) { return r.name == name; });
+  return it == routes_.end() ? nullptr : &*it;
+}
+
+void Wizard::rebuild(std::vector<WizardRoute> routes, std::string initialRoute) {
+  routes_ = std::move(routes);
+  for (auto it = entries_.begin(); it != entries_.end();) {
+    if (find((*it)->name)) {
+      ++it;
+      continue;
+    }
+    auto gone = std::move(*it);
+    it = entries_.erase(it);
+    retire(std::move(gone));
+  }
+  if (entries_.empty() && find(initialRoute)) {
+    entries_.push_back(makeEntry(initialRoute, {}));
+    mount(*entries_.back());
+    show(*entries_.back(), Gtk::STACK_TRANSITION_TYPE_NONE);
+  } else if (!entries_.empty()) {
+    show(*entries_.back(), Gtk::STACK_TRANSITION_TYPE_NONE);
+  }
+  onTransitionDone();
+  changed_.emit();
+}
+
+std::optional<std::string> Wizard::following(
+    const std::string& name, const std::function<std::optional<std::string>(const RouteSettings&)>& rule,
+    const RouteSettings& settings) const {
+  if (rule) {
+    if (auto chosen = rule(settings)) return chosen;
+  }
+  auto it = std::find_if(routes_.begin(), routes_.end(), [&](const WizardRoute& r) { return r.name == name; });
+  if (it == routes_.end() || ++it == routes_.end()) return std::nullopt;
+  return it->name;
+}
+
+std::unique_ptr<Wizard::Entry> Wizard::makeEntry(const std::string& name, std::any arguments) {
+  auto entry = std::make_unique<Entry>();
+  entry->name = name;
+  entry->arguments = arguments;
+  entry->childName = name + "#" + std::to_string(++serial_);
+  return entry;
+}
+
+// Builds the page once its entry is in place, so the page sees the stack it belongs to.
+void Wizard::mount(Entry& entry) {
+  const WizardRoute* route = find(entry.name);
+  entry.page = route->builder(RouteSettings{entry.name, entry.arguments});
+  add(*entry.page, entry.childName);
+  entry.page->show();
+}
+
+void Wizard::show(Entry& entry, Gtk::StackTransitionType transition) {
+  set_visible_child(entry.childName, transition);
+}
+
+void Wizard::retire(std::unique_ptr<Entry> entry) {
+  if (!entry->popped.isCompleted()) entry->popped.complete();
+  entry->token.reset();
+  leaving_.push_back(std::move(entry));
+}
+
+void Wizard::onTransitionDone() {
+  if (get_transition_running()) return;
+  for (auto& entry : leaving_) {
+    if (entry->page) {
+      remove(*entry->page);
+      delete entry->page;  // the page's model goes with it
+      entry->page = nullptr;
+    }
+  }
+  leaving_.clear();
+}
+
+engine::Future<void> Wizard::next(std::any arguments) {
+  if (entries_.empty()) return engine::Future<void>::value();
+  const Entry& top = *entries_.back();
+  const WizardRoute* route = find(top.name);
+  auto name = following(top.name, route ? route->onNext : nullptr, RouteSettings{top.name, arguments});
+  if (!name || !find(*name)) return engine::Future<void>::value();
+  entries_.push_back(makeEntry(*name, std::move(arguments)));
+  mount(*entries_.back());
+  show(*entries_.back(), Gtk::STACK_TRANSITION_TYPE_SLIDE_LEFT);
+  changed_.emit();
+  return entries_.back()->popped.future();
+}
+
+void Wizard::back() {
+  if (entries_.size() < 2) return;
+  auto top = std::move(entries_.back());
+  entries_.pop_back();
+  show(*entries_.back(), Gtk::STACK_TRANSITION_TYPE_SLIDE_RIGHT);
+  retire(std::move(top));
+  onTransitionDone();
+  changed_.emit();
+}
+
+void Wizard::replace(std::any arguments) {
+  if (entries_.empty()) return;
+  const Entry& top = *entries_.back();
+  const WizardRoute* route = find(top.name);
+  auto name = following(top.name, route ? route->onReplace : nullptr, RouteSettings{top.name, arguments});
+  if (!name || !find(*name)) return;
+  auto old = std::move(entries_.back());
+  entries_.back() = makeEntry(*name, std::move(arguments));
+  mount(*entries_.back());
+  show(*entries_.back(), Gtk::STACK_TRANSITION_TYPE_SLIDE_LEFT);
+  retire(std::move(old));
+  onTransitionDone();
+  changed_.emit();
+}
+
+std::string Wizard::currentRoute() const { return entries_.empty() ? std::string() : entries_.back()->name; }
+
+std::vector<std::string> Wizard::routeNames() const {
+  std::vector<std::string> names;
+  for (auto& e : entries_) names.push_back(e->name);
+  return names;
+}
+
+std::any Wizard::argumentsOf(const Gtk::Widget& page) const {
+  for (auto& e : entries_)
+    if (e->page == &page) return e->arguments;
+  return {};
+}
+
+EntryToken Wizard::tokenOf(const Gtk::Widget& page) const {
+  for (auto& e : entries_)
+    if (e->page == &page) return e->token;
+  return {};
+}
+
+Wizard* Wizard::of(Gtk::Widget& widget) {
+  for (Gtk::Widget* w = &widget; w; w = w->get_parent()) {
+    if (void* wizard = w->get_data(kWizardKey)) return static_cast<Wizard*>(wizard);
+  }
+  return nullptr;
+}
+
+}  // namespace ornifel_wizard

@@ -1,0 +1,84 @@
+#pragma once
+// The wizard navigator: a stack of named pages with next, back and replace rules, shown one at a
+// time in a Gtk::Stack with a slide transition.
+
+#include <gtkmm.h>
+
+#include <any>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/future.h"
+
+namespace ornifel_wizard {
+
+struct RouteSettings {
+  std::string name;
+  std::any arguments;
+};
+
+struct WizardRoute {
+  std::string name;
+  // Makes the page for an entry (a managed widget); called once per push.
+  std::function<Gtk::Widget*(const RouteSettings&)> builder;
+  // The route after this one, or none for "the next route of the table".
+  std::function<std::optional<std::string>(const RouteSettings&)> onNext;
+  // The route that replaces this one, or none for "the next route of the table".
+  std::function<std::optional<std::string>(const RouteSettings&)> onReplace;
+};
+
+// Expires when the entry whose page it was taken from leaves the stack.
+using EntryToken = std::weak_ptr<const void>;
+
+class Wizard : public Gtk::Stack {
+ public:
+  Wizard(std::vector<WizardRoute> routes, std::string initialRoute);
+  ~Wizard() override;
+
+  // Drops entries whose route is not in `routes`; pushes `initialRoute` only onto an empty stack.
+  void rebuild(std::vector<WizardRoute> routes, std::string initialRoute);
+
+  // Pushes the route after the top one; completes when that entry is later removed by going back.
+  engine::Future<void> next(std::any arguments = {});
+  // Removes the top entry (completing its next()), showing the page below.
+  void back();
+  // Puts the top entry's replacement in its place.
+  void replace(std::any arguments = {});
+  bool hasPrevious() const { return entries_.size() > 1; }
+
+  // The top entry's route name (empty while the stack is empty).
+  std::string currentRoute() const;
+  std::vector<std::string> routeNames() const;
+  // The arguments of the entry that shows `page` (empty when it is not on the stack).
+  std::any argumentsOf(const Gtk::Widget& page) const;
+  EntryToken tokenOf(const Gtk::Widget& page) const;
+
+  // The navigator above `widget` in the widget tree, or null.
+  static Wizard* of(Gtk::Widget& widget);
+
+  // After every change of the stack.
+  sigc::signal<void()>& signalChanged() { return changed_; }
+
+ private:
+  struct Entry;
+  const WizardRoute* find(const std::string& name) const;
+  std::optional<std::string> following(const std::string& name,
+                                       const std::function<std::optional<std::string>(const RouteSettings&)>& rule,
+                                       const RouteSettings& settings) const;
+  std::unique_ptr<Entry> makeEntry(const std::string& name, std::any arguments);
+  void mount(Entry& entry);
+  void show(Entry& entry, Gtk::StackTransitionType transition);
+  void retire(std::unique_ptr<Entry> entry);
+  void onTransitionDone();
+
+  std::vector<WizardRoute> routes_;
+  std::vector<std::unique_ptr<Entry>> entries_;
+  std::vector<std::unique_ptr<Entry>> leaving_;  // pages kept until their slide-out has finished
+  sigc::signal<void()> changed_;
+  int serial_ = 0;
+};
+
+}  // namespace ornifel_wizard
