@@ -13,20 +13,8 @@ std::optional<std::string> environment(const char* name) {
   return value ? std::optional<std::string>(value) : std::nullopt;
 }
 
-std::string logDirectory() { return "/var/log/installer/"; }
 
 }  // namespace
-
-std::string _appName() {
-  static const std::string name = [] {
-    std::error_code error;
-    auto path = std::filesystem::canonical("/proc/self/exe", error);
-    if (!error) return path.filename().string();
-    // No /proc (or the binary was replaced): the name it was started under.
-    return std::filesystem::path(program_invocation_name).filename().string();
-  }();
-  return name;
-}
 
 CommandLineExit::CommandLineExit(int status)
     : std::runtime_error("exit function returned (status " + std::to_string(status) + ")"), status_(status) {}
@@ -61,7 +49,7 @@ ArgResults parseCommandLine(const std::vector<std::string>& args,
           "Path of the log file.\n"
           "Can also be specified in a LOG_FILE environment variable.\n"
           "(defaults to \"" +
-          logDirectory() + io.appName + ".log\")")
+          ornifel_wizard::kLogDirectory + io.appName + ".log\")")
       .valueHelp("path")
       .defaultsTo(_defaultLogFile());
   parser.addOption("log-level")
@@ -120,9 +108,5 @@ std::vector<std::string> serverArgsFromOptions(const ArgResults& results) {
 std::optional<std::string> _defaultLogFile() { return environment("LOG_FILE"); }
 
 std::string _defaultLogLevel() { return environment("LOG_LEVEL").value_or("info"); }
-
-std::string _resolveLogPath(const std::optional<std::string>& path, const std::string& appName) {
-  return path ? *path : logDirectory() + appName + ".log";
-}
 
 }  // namespace setup_app

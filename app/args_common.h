@@ -8,12 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "app/arg_parser.h"
+#include "engine/arg_parser.h"
+#include "wizard/app.h"
 
 namespace setup_app {
 
-// Base name of the running executable (resolved /proc/self/exe).
-std::string _appName();
+using engine::ArgParser;
+using engine::ArgResults;
+using engine::FormatException;
+
+using ornifel_wizard::_appName;
+using ornifel_wizard::_resolveLogPath;
 
 using ExitFunction = std::function<void(int status)>;
 
@@ -62,7 +67,5 @@ std::vector<std::string> serverArgsFromOptions(const ArgResults& results);
 std::optional<std::string> _defaultLogFile();
 std::string _defaultLogLevel();
 
-// The given path, else /var/log/installer/<appName>.log.
-std::string _resolveLogPath(const std::optional<std::string>& path, const std::string& appName = _appName());
 
 }  // namespace setup_app

@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "app/arg_parser.h"
+#include "engine/arg_parser.h"
 
 namespace setup_app {
+
+using engine::ArgResults;
 
 
 

@@ -2,10 +2,76 @@
 
 #include <gtkmm.h>
 
+#include <iostream>
+
+#include "app/app.h"
+#include "app/app_model.h"
 #include "app/args_common.h"
+#include "app/launch_values.h"
+#include "app/services/journal.h"
+#include "app/services/language_fallback.h"
+#include "app/services/named_event.h"
+#include "app/services/tcp_socket.h"
+#include "client/client.h"
+#include "client/server.h"
+#include "client/server/process.h"
+#include "client/status_monitor.h"
 #include "engine/binding.h"
+#include "logger/logger.h"
+#include "service/service_registry.h"
+#include "wizard/app.h"
+#include "wizard/utils/locale.h"
+#include "wizard/utils/url_launcher.h"
+#include "wizard/utils/window.h"
 
 namespace setup_app {
+
+using pendrel_client::ApplicationStatus;
+using pendrel_client::PendrelClient;
+using pendrel_client::PendrelProcess;
+using pendrel_client::PendrelServer;
+using pendrel_client::PendrelStatusMonitor;
+using pendrel_client::ServerMode;
+using pendrel_client::Variant;
+
+namespace {
+
+// Without a port the server cannot be started: say so where the user looks, then end.
+[[noreturn]] void noPortReserved(const ArgResults& options) {
+  ornifel_logger::Logger::setup(ornifel_logger::logLevelFromString(options.option("log-level")),
+                                _resolveLogPath(options.option("log-file")));
+  const char* message = "No TCP port could be reserved for the installer server";
+  ornifel_logger::Logger(_appName()).error(message);
+  std::cerr << _appName() << ": " << message << "\n";
+  std::exit(1);
+}
+
+// Keeps the window unclosable exactly while the server is busy.
+void followClosability(const std::shared_ptr<PendrelStatusMonitor>& monitor) {
+  monitor->onStatusChanged()
+      .listen([](const PendrelStatusMonitor::StatusEvent& status) {
+        engine::unawaited(ornifel_wizard::setWindowClosable(!pendrel_client::isBusy(status)));
+      })
+      .detach();
+}
+
+engine::Future<void> askLanguageAlreadySet(std::shared_ptr<PendrelClient> client,
+                                           std::shared_ptr<AppModelHolder> model) {
+  const bool languageAlreadySet = co_await ornifel_wizard::isLocaleSet(client);
+  model->setValue(model->value().copyWith(Variant::WSL_SETUP, languageAlreadySet));
+}
+
+void handleVariant(Variant variant, const std::shared_ptr<PendrelClient>& client,
+                   const std::shared_ptr<PendrelStatusMonitor>& monitor, const std::shared_ptr<AppModelHolder>& model) {
+  if (variant == Variant::WSL_SETUP) {
+    engine::unawaited(askLanguageAlreadySet(client, model));
+    followClosability(monitor);
+  } else {
+    model->setValue(model->value().copyWith(variant));
+  }
+}
+
+}  // namespace
 
 engine::Future<void> main(std::vector<std::string> arguments) {
   engine::Binding::ensureInitialized();
@@ -13,11 +79,55 @@ engine::Future<void> main(std::vector<std::string> arguments) {
     addCommonCliOptions(parser);
     addDistroNameOption(parser);
   });
-  (void)options;
-  // Until the variant is known the window shows nothing.
-  static Gtk::Box* root = Gtk::make_managed<Gtk::Box>();
-  engine::Binding::instance().runApp(*root);
-  co_return;
+  const LaunchValues values = LaunchValues::fromOptions(options);
+  const ServerMode mode = values.live ? ServerMode::LIVE : ServerMode::DRY_RUN;
+
+  const std::shared_ptr<ReservedSocket> socket = co_await TcpSocketService().getRandomPortSocket();
+
+  // The events live as long as the process; the close event closes the window when set.
+  static std::optional<WslSetupEvents> events;
+  if (!values.reconfigure) {
+    NamedEvent registered(registeredEventName(values.distroName));
+    NamedEvent closeOobe(closeOobeEventName(values.distroName));
+    events.emplace(closeOobe, registered);
+  }
+
+  if (!socket) noPortReserved(options);
+  const auto endpoint = pendrel_client::Endpoint::localhost(socket->port());
+
+  const std::vector<std::string> command = serverCommand(socket->port());
+  auto process = PendrelProcess::wsl(
+      values.distroName, command,
+      events ? std::optional<engine::Future<void>>(events->registered().future()) : std::nullopt,
+      [socket] { return socket->close(); }, mode);
+
+  const std::vector<std::string> serverArgs = serverArgsFromOptions(options);
+  auto client = std::make_shared<PendrelClient>();
+  auto monitor = std::make_shared<PendrelStatusMonitor>();
+
+  ornifel_service::registerService<ornifel_wizard::UrlLauncher>(
+      [] { return std::make_shared<ornifel_wizard::UrlLauncher>(); });
+  ornifel_service::registerService<LanguageFallbackService>(
+      [] { return std::make_shared<LanguageFallbackService>(LanguageFallbackService::win()); });
+  if (!values.reconfigure)
+    ornifel_service::registerService<JournalService>([] { return std::make_shared<JournalService>(); });
+
+  auto model = std::make_shared<AppModelHolder>(AppModel{
+      .variant = std::nullopt,
+      .languageAlreadySet = false,
+      .reconfigure = values.reconfigure,
+      .routeOverride = values.routeOverride,
+  });
+  // The root lives as long as the window.
+  auto* root = Gtk::make_managed<OrnifelWslSetupApp>(model);
+
+  auto server = std::make_shared<PendrelServer>(process, endpoint);
+  const std::map<std::string, std::string> environment = values.serverEnvironment;
+
+  co_await ornifel_wizard::runWizardApp(*root, options, serverArgs, environment, client, monitor, server);
+
+  const Variant variant = co_await client->variant();
+  handleVariant(variant, client, monitor, model);
 }
 
 }  // namespace setup_app

@@ -1,11 +1,11 @@
-#include "app/arg_parser.h"
+#include "engine/arg_parser.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace setup_app {
+namespace engine {
 namespace {
 
 ArgParser sampleParser() {
@@ -93,4 +93,4 @@ TEST(ArgParserTest, DeclarationMistakesAreProgrammingErrors) {
 }
 
 }  // namespace
-}  // namespace setup_app
+}  // namespace engine

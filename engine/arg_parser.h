@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace setup_app {
+namespace engine {
 
 // Bad command line; the message is meant for the user.
 class FormatException : public std::runtime_error {
@@ -113,4 +113,4 @@ class ArgResults {
   std::vector<std::string> rest_;
 };
 
-}  // namespace setup_app
+}  // namespace engine

@@ -1,9 +1,9 @@
-#include "app/arg_parser.h"
+#include "engine/arg_parser.h"
 
 #include <algorithm>
 #include <cstddef>
 
-namespace setup_app {
+namespace engine {
 namespace {
 
 // ASCII only: arguments are bytes, and a locale-dependent test would split UTF-8 sequences.
@@ -267,4 +267,4 @@ bool ArgResults::wasParsed(const std::string& name) const {
   return flags_.contains(name) || options_.contains(name);
 }
 
-}  // namespace setup_app
+}  // namespace engine

@@ -1,0 +1,83 @@
+#include "app/app.h"
+
+#include "app/l10n/app_localizations.h"
+#include "engine/channel.h"
+#include "localizations/system_locale.h"
+#include "localizations/toolkit_locale.h"
+#include "wizard/utils/window.h"
+
+namespace setup_app {
+
+OrnifelWslSetupApp::OrnifelWslSetupApp(std::shared_ptr<AppModelHolder> model)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
+      model_(std::move(model)),
+      locale_(std::make_shared<ornifel_wizard::LocaleHolder>(ornifel_localizations::platformLocale())) {
+  ornifel_wizard::provideLocale(*this, locale_);
+  ornifel_localizations::applyToolkitLocale(locale_->value());
+  ornifel_wizard::onLocale(*this, [this](const ornifel_wizard::Locale& locale) { applyTitle(locale); });
+  applyTitle(locale_->value());
+  followTheme();
+  modelChanged_ = model_->listen([this] { build(); });
+  build();
+}
+
+OrnifelWslSetupApp::~OrnifelWslSetupApp() { modelChanged_.disconnect(); }
+
+void OrnifelWslSetupApp::applyTitle(const ornifel_wizard::Locale& locale) {
+  const AppLocalizations& l10n = lookupAppLocalizations(locale);
+  engine::unawaited(ornifel_wizard::setWindowTitle(l10n.windowTitle()));
+}
+
+// The desktop's preference, now and whenever it changes.
+void OrnifelWslSetupApp::followTheme() {
+  static const engine::MethodChannel theming("ornifel/window_theming");
+  auto apply = [](const engine::Json& mode) {
+    if (auto settings = Gtk::Settings::get_default())
+      settings->property_gtk_application_prefer_dark_theme() = mode == "dark";
+  };
+  theming.setMethodCallHandler([apply](const engine::MethodCall& call) -> engine::Future<engine::Json> {
+    if (call.method != "onThemeChanged") throw engine::MethodNotImplemented{};
+    apply(call.arguments);
+    return engine::Future<engine::Json>::value(nullptr);
+  });
+  theming.invokeMethod("getThemeMode").onComplete([apply](const engine::Future<engine::Json>& f) {
+    if (!f.hasError()) apply(f.get());
+    else (void)f.errorPtr();  // no theming on this host: the theme's default look
+  });
+}
+
+Gtk::Widget* OrnifelWslSetupApp::buildWizard(const AppModel& model) {
+  const std::string first = model.initialRoute();
+  if (!model.variant && first != routes::kInstallationSlides) return model.reconfigure ? nullptr : &empty_;
+  if (wizard_) {
+    wizard_->rebuild(routeTable(), first);
+  } else {
+    wizard_ = std::make_unique<OrnifelWslSetupWizard>(first);
+  }
+  return wizard_.get();
+}
+
+void OrnifelWslSetupApp::build() {
+  const AppModel model = model_->value();
+  Gtk::Widget* content = nullptr;
+  try {
+    content = buildWizard(model);
+  } catch (...) {
+    // An unsupported variant: logged through the error hook; an error view takes the content's place.
+    engine::reportUncaughtError(std::current_exception());
+    auto* error = Gtk::make_managed<Gtk::Label>(engine::describe(std::current_exception()).message);
+    error->get_style_context()->add_class("error");
+    content = error;
+  }
+  showContent(content ? content : &empty_);
+}
+
+void OrnifelWslSetupApp::showContent(Gtk::Widget* content) {
+  if (content == content_) return;
+  if (content_) remove(*content_);
+  content_ = content;
+  pack_start(*content_, Gtk::PACK_EXPAND_WIDGET);
+  content_->show_all();
+}
+
+}  // namespace setup_app

@@ -1,0 +1,110 @@
+#include "wizard/app.h"
+
+#include <errno.h>
+
+#include <filesystem>
+
+#include "engine/binding.h"
+#include "engine/microtask.h"
+#include "localizations/system_locale.h"
+#include "logger/logger.h"
+#include "service/service_registry.h"
+#include "wizard/utils/window.h"
+
+namespace ornifel_wizard {
+
+using pendrel_client::Endpoint;
+using pendrel_client::PendrelClient;
+using pendrel_client::PendrelServer;
+using pendrel_client::PendrelStatusMonitor;
+
+std::string _appName() {
+  static const std::string name = [] {
+    std::error_code error;
+    auto path = std::filesystem::canonical("/proc/self/exe", error);
+    if (!error) return path.filename().string();
+    // No /proc (or the binary was replaced): the name it was started under.
+    return std::filesystem::path(program_invocation_name).filename().string();
+  }();
+  return name;
+}
+
+std::string _resolveLogPath(const std::optional<std::string>& path, const std::string& appName) {
+  return path ? *path : kLogDirectory + appName + ".log";
+}
+
+namespace {
+
+const ornifel_logger::Logger& runnerLog() {
+  static const ornifel_logger::Logger logger(_appName());
+  return logger;
+}
+
+void logUnhandled(std::exception_ptr error) {
+  runnerLog().error("Unhandled exception", error, engine::describe(error).stackTrace);
+}
+
+engine::Future<std::optional<bool>> startServer(std::shared_ptr<PendrelServer> server, std::vector<std::string> args,
+                                                std::map<std::string, std::string> environment,
+                                                std::shared_ptr<PendrelClient> client,
+                                                std::shared_ptr<PendrelStatusMonitor> monitor) {
+  try {
+    const Endpoint endpoint = co_await server->start(std::move(args), std::move(environment));
+    client->open(endpoint);
+    co_return co_await monitor->start(endpoint);
+  } catch (...) {
+    // Says in the log file why the wizard waits; the error itself goes on to the caller.
+    runnerLog().error("The installer server did not come up", std::current_exception());
+    throw;
+  }
+}
+
+// Every step runs even when one before it failed: the window must go in the end.
+engine::Future<void> closeInOrder(std::shared_ptr<PendrelClient> client, std::shared_ptr<PendrelStatusMonitor> monitor,
+                                  std::shared_ptr<PendrelServer> server) {
+  auto step = [](const char* what, engine::Future<void> f) -> engine::Future<void> {
+    try {
+      co_await f;
+    } catch (...) {
+      runnerLog().error(std::string("Closing: ") + what + " failed", std::current_exception());
+    }
+  };
+  co_await step("stopping the status monitor", monitor->stop());
+  co_await step("closing the client", client->close());
+  co_await step("stopping the server", server->stop());
+  co_await destroyWindow();
+}
+
+}  // namespace
+
+engine::Future<std::optional<bool>> runWizardApp(Gtk::Widget& root, const engine::ArgResults& options,
+                                                 std::vector<std::string> serverArgs,
+                                                 std::map<std::string, std::string> serverEnvironment,
+                                                 std::shared_ptr<PendrelClient> client,
+                                                 std::shared_ptr<PendrelStatusMonitor> monitor,
+                                                 std::shared_ptr<PendrelServer> server) {
+  Gtk::Widget* rootWidget = &root;
+  ornifel_logger::Logger::setup(ornifel_logger::logLevelFromString(options.option("log-level")),
+                                _resolveLogPath(options.option("log-file")));
+
+  auto serverReady = startServer(server, std::move(serverArgs), std::move(serverEnvironment), client, monitor);
+
+  ornifel_service::registerServiceInstance(client);
+  ornifel_service::registerServiceInstance(monitor);
+
+  engine::unawaited(ensureInitialized());
+
+  co_await ornifel_localizations::setupAppLocalizations();
+
+  onWindowClosed().onComplete([client, monitor, server](const engine::Future<void>& closed) {
+    if (!closed.hasError()) engine::unawaited(closeInOrder(client, monitor, server));
+  });
+
+  engine::Binding::instance().setWidgetErrorHandler(logUnhandled);
+  engine::setUncaughtErrorHandler(logUnhandled);
+  engine::Binding::instance().runApp(*rootWidget);
+
+  co_return co_await serverReady;
+}
+
+}  // namespace ornifel_wizard
