@@ -54,8 +54,12 @@ void createDirectoryOf(const std::filesystem::path& path) {
   if (error) throw FileSystemError("cannot create directory " + directory.string() + ": " + error.message());
 }
 
-// The link's target is the text as given, so a relative path gives a relative target.
-void linkTo(const std::string& link, const std::string& target) {
+// An absolute path links to the file's full path. A relative one links to the file's own name:
+// the link sits beside its file, and a target relative to the working directory would dangle
+// as soon as the path has a folder in it.
+void linkTo(const std::string& link, const std::string& file) {
+  const std::filesystem::path filePath(file);
+  const std::string target = filePath.is_absolute() ? file : filePath.filename().string();
   std::error_code error;
   if (std::filesystem::is_symlink(std::filesystem::symlink_status(link, error))) {
     std::filesystem::remove(link, error);

@@ -152,6 +152,13 @@ TEST(LoggerSetupTest, RelativePathGivesALinkWithTheSameText) {
   EXPECT_EQ(fileRecords(dir / "app.log").size(), 3u);
 }
 
+TEST(LoggerSetupTest, RelativePathWithAFolderGivesALinkThatResolves) {
+  TempDir dir;
+  auto run = runProbe(dir.path(), {"logs/app.log", "setup=info", "log"});
+  EXPECT_EQ(readLink(dir / "logs/app.log"), "app.log." + run.pid);  // beside the link, not dangling
+  EXPECT_EQ(fileRecords(dir / "logs/app.log").size(), 3u);
+}
+
 // The failure record's reason is the system's text; the rest of the line is fixed.
 void expectFailureThenRecords(const std::string& console, const std::string& name, const std::string& path,
                               const std::string& reason) {
