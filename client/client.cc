@@ -1,0 +1,233 @@
+#include "client/client.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "logger/logger.h"
+
+namespace pendrel_client {
+namespace {
+
+using ornifel_logger::Logger;
+using ornifel_logger::LogLevel;
+
+const Logger& log() {
+  static const Logger logger("pendrel_client");
+  return logger;
+}
+
+constexpr std::size_t kLoggedBodyCharacters = 1200;
+
+// The first `count` characters of valid UTF-8 text, or all of it; whether it was cut.
+bool cutToCharacters(std::string& text, std::size_t count) {
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+    if (characters++ == count) {
+      text.resize(i);
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string formatResponseLog(const std::string& label, const std::string& body) {
+  std::string text = maskSecrets(body);
+  if (cutToCharacters(text, kLoggedBodyCharacters)) text += "...";
+  return "==> " + label + " " + text;
+}
+
+std::string receive(const std::string& label, HttpResponse response) {
+  std::string text = decodeUtf8(std::move(response.body));
+  if (response.status != 200)
+    throw PendrelException(label, static_cast<int>(response.status), std::move(text));
+  if (log().isEnabled(LogLevel::debug)) log().debug(formatResponseLog(label, text));
+  return text;
+}
+
+engine::Future<std::string> exchange(std::shared_ptr<HttpSession> session, HttpRequest request,
+                                     std::string label) {
+  if (log().isEnabled(LogLevel::debug)) log().debug(request.method + " " + request.url);
+  auto answered = session->send(std::move(request));
+  HttpResponse response = co_await answered;
+  co_return receive(label, std::move(response));
+}
+
+// One double quote at each end, where there is one.
+std::string unquote(std::string text) {
+  if (!text.empty() && text.front() == '"') text.erase(0, 1);
+  if (!text.empty() && text.back() == '"') text.pop_back();
+  return text;
+}
+
+std::string quote(const std::string& text) { return "\"" + text + "\""; }
+
+}  // namespace
+
+std::string maskSecrets(std::string text) {
+  static constexpr std::string_view kMember = "\"crypted_password\"";
+  static constexpr std::string_view kMask = "<hidden>";
+  const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  std::size_t pos = 0;
+  while ((pos = text.find(kMember, pos)) != std::string::npos) {
+    std::size_t i = pos + kMember.size();
+    while (i < text.size() && isBlank(text[i])) ++i;
+    if (i >= text.size() || text[i] != ':') {
+      pos = i;
+      continue;
+    }
+    ++i;
+    while (i < text.size() && isBlank(text[i])) ++i;
+    if (i >= text.size() || text[i] != '"') {
+      pos = i;
+      continue;
+    }
+    const std::size_t start = ++i;
+    while (i < text.size() && text[i] != '"') i += text[i] == '\\' ? 2 : 1;
+    const std::size_t end = std::min(i, text.size());
+    if (end > start) text.replace(start, end - start, kMask);
+    pos = start + (end > start ? kMask.size() : 0);
+  }
+  return text;
+}
+
+PendrelException::PendrelException(std::string label, int statusCode, std::string responseText)
+    : engine::Error(label + " returned error " + std::to_string(statusCode) + "\n" +
+                    maskSecrets(responseText)),
+      label_(std::move(label)),
+      statusCode_(statusCode),
+      responseText_(std::move(responseText)) {}
+
+PendrelClient::PendrelClient() = default;
+
+PendrelClient::~PendrelClient() {
+  if (session_) session_->close();
+}
+
+void PendrelClient::open(const Endpoint& endpoint) {
+  log().info("Opening socket to " + endpoint.toString());
+  if (session_) session_->close();
+  endpoint_ = endpoint;
+  session_ = std::make_shared<HttpSession>(endpoint);
+  if (closed_) session_->close();
+}
+
+engine::Future<void> PendrelClient::close() {
+  log().info("Closing socket to " + (endpoint_ ? endpoint_->toString() : std::string("null")));
+  closed_ = true;
+  if (session_) session_->close();
+  co_return;
+}
+
+std::string PendrelClient::url(std::string_view path, const QueryParameters& query) const {
+  if (!endpoint_) throw engine::StateError("The client has no endpoint: it was not opened");
+  return buildUrl(endpoint_->authority(), path, query);
+}
+
+std::shared_ptr<HttpSession> PendrelClient::session() const {
+  if (!endpoint_) throw engine::StateError("The client has no endpoint: it was not opened");
+  return session_;
+}
+
+// The helpers below and every operation use `this` only before their first suspension, so an
+// answer that arrives late touches nothing of the client.
+
+engine::Future<std::string> PendrelClient::get(std::string_view path, std::string label) {
+  return exchange(session(), HttpRequest{.method = "GET", .url = url(path), .json = true}, std::move(label));
+}
+
+engine::Future<nlohmann::json> PendrelClient::getJson(std::string_view path, std::string label) {
+  const std::string text = co_await get(path, label);
+  nlohmann::json json = parseJson(text);
+  if (!json.is_object()) throw JsonTypeError(label + ": the answer is not a JSON object: " + json.dump());
+  co_return json;
+}
+
+engine::Future<void> PendrelClient::post(std::string_view path, std::string body, std::string label) {
+  // Posts set values, so sending one twice is harmless: it may reuse a kept-alive connection.
+  HttpRequest request{
+      .method = "POST", .url = url(path), .body = std::move(body), .json = true, .idempotent = true};
+  auto answered = exchange(session(), std::move(request), std::move(label));
+  co_await answered;
+}
+
+engine::Future<std::string> PendrelClient::locale() {
+  std::string text = co_await get("locale", "locale()");
+  std::erase(text, '"');
+  co_return text;
+}
+
+engine::Future<void> PendrelClient::setLocale(std::string locale) {
+  co_await post("locale", quote(locale), "setLocale(" + quote(locale) + ")");
+}
+
+engine::Future<IdentityData> PendrelClient::identity() {
+  co_return IdentityData::fromJson(co_await getJson("identity", "identity()"));
+}
+
+engine::Future<void> PendrelClient::setIdentity(IdentityData identity) {
+  auto json = identity.toJson();
+  const std::string body = json.dump();
+  json.erase("crypted_password");
+  co_await post("identity", body, "setIdentity(" + json.dump() + ")");
+}
+
+engine::Future<UsernameValidation> PendrelClient::validateUsername(std::string username) {
+  // The name check is addressed to "localhost"; the connection still goes to the endpoint.
+  auto session = this->session();
+  HttpRequest request{
+      .method = "GET",
+      .url = buildUrl("localhost", "identity/validate_username", {{"username", quote(username)}}),
+      .json = true};
+  auto answered = exchange(std::move(session), std::move(request), "identity/validate_username()");
+  const std::string text = co_await answered;
+  co_return enumFromName<UsernameValidation>(unquote(text));
+}
+
+engine::Future<Variant> PendrelClient::variant() {
+  co_return VariantString::fromString(unquote(co_await get("meta/client_variant", "variant()")));
+}
+
+engine::Future<WSLConfigurationBase> PendrelClient::wslConfigurationBase() {
+  co_return WSLConfigurationBase::fromJson(co_await getJson("wslconfbase", "wslconfbase()"));
+}
+
+engine::Future<void> PendrelClient::setWslConfigurationBase(WSLConfigurationBase configuration) {
+  const std::string json = configuration.toJson().dump();
+  co_await post("wslconfbase", json, "setWslconfbase(" + json + ")");
+}
+
+engine::Future<WSLConfigurationAdvanced> PendrelClient::wslConfigurationAdvanced() {
+  co_return WSLConfigurationAdvanced::fromJson(co_await getJson("wslconfadvanced", "wslconfadvanced()"));
+}
+
+engine::Future<void> PendrelClient::setWslConfigurationAdvanced(WSLConfigurationAdvanced configuration) {
+  const std::string json = configuration.toJson().dump();
+  co_await post("wslconfadvanced", json, "setWslconfadvanced(" + json + ")");
+}
+
+engine::Future<WSLSetupOptions> PendrelClient::wslSetupOptions() {
+  co_return WSLSetupOptions::fromJson(co_await getJson("wslsetupoptions", "wslsetupoptions()"));
+}
+
+engine::Future<void> PendrelClient::setWslSetupOptions(WSLSetupOptions options) {
+  const std::string json = options.toJson().dump();
+  co_await post("wslsetupoptions", json, "setWslSetupOptions(" + json + ")");
+}
+
+engine::Future<void> PendrelClient::reboot() {
+  auto session = this->session();
+  HttpRequest request{.method = "POST",
+                      .url = url("shutdown", {{"mode", quote("REBOOT")}, {"immediate", "false"}}),
+                      .json = true};
+  if (log().isEnabled(LogLevel::debug)) log().debug(request.method + " " + request.url);
+  auto answered = session->sendHead(std::move(request));
+  try {
+    co_await answered;
+  } catch (const engine::GioError& error) {
+    // A server that is shutting down may close the connection before it answers.
+    if (!isProtocolFailure(error)) throw;
+  }
+}
+
+}  // namespace pendrel_client

@@ -1,0 +1,83 @@
+#pragma once
+// The wizard's only way to the installer server: one operation per server resource, JSON over
+// HTTP/1.1, every answer other than 200 turned into a PendrelException.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "client/endpoint.h"
+#include "client/http_session.h"
+#include "client/types.h"
+#include "engine/error.h"
+#include "engine/future.h"
+
+namespace pendrel_client {
+
+// A server exchange that did not answer 200.
+class PendrelException : public engine::Error {
+ public:
+  PendrelException(std::string label, int statusCode, std::string responseText);
+
+  const std::string& label() const { return label_; }
+  int statusCode() const { return statusCode_; }
+  // The whole response body, as the server sent it.
+  const std::string& responseText() const { return responseText_; }
+  // label + " returned error " + code + "\n" + the response text (with any crypted password
+  // masked, since this text is what reaches the log); also what().
+  std::string toString() const { return what(); }
+
+ private:
+  std::string label_;
+  int statusCode_;
+  std::string responseText_;
+};
+
+class PendrelClient {
+ public:
+  PendrelClient();
+  ~PendrelClient();
+  PendrelClient(const PendrelClient&) = delete;
+  PendrelClient& operator=(const PendrelClient&) = delete;
+
+  // Directs every later request to `endpoint`; no connection is made yet.
+  void open(const Endpoint& endpoint);
+  // Exchanges under way finish, idle connections are closed, later requests fail.
+  engine::Future<void> close();
+
+  // The URL of `path` (no leading "/") on the endpoint; engine::StateError before open().
+  std::string url(std::string_view path, const QueryParameters& query = {}) const;
+
+  engine::Future<std::string> locale();
+  engine::Future<void> setLocale(std::string locale);
+  engine::Future<IdentityData> identity();
+  engine::Future<void> setIdentity(IdentityData identity);
+  engine::Future<UsernameValidation> validateUsername(std::string username);
+  engine::Future<Variant> variant();
+  engine::Future<WSLConfigurationBase> wslConfigurationBase();
+  engine::Future<void> setWslConfigurationBase(WSLConfigurationBase configuration);
+  engine::Future<WSLConfigurationAdvanced> wslConfigurationAdvanced();
+  engine::Future<void> setWslConfigurationAdvanced(WSLConfigurationAdvanced configuration);
+  engine::Future<WSLSetupOptions> wslSetupOptions();
+  engine::Future<void> setWslSetupOptions(WSLSetupOptions options);
+  // Ends the setup. A server that shuts down without a complete answer is no error; a socket
+  // error (nothing listening, connection reset) is.
+  engine::Future<void> reboot();
+
+ private:
+  std::shared_ptr<HttpSession> session() const;
+  engine::Future<std::string> get(std::string_view path, std::string label);
+  engine::Future<nlohmann::json> getJson(std::string_view path, std::string label);
+  engine::Future<void> post(std::string_view path, std::string body, std::string label);
+
+  std::optional<Endpoint> endpoint_;
+  std::shared_ptr<HttpSession> session_;
+  bool closed_ = false;
+};
+
+// Replaces the value of every "crypted_password" member in a JSON text with "<hidden>"; any other
+// text is kept as it is. For texts on their way to the log.
+std::string maskSecrets(std::string text);
+
+}  // namespace pendrel_client

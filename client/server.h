@@ -1,0 +1,47 @@
+#pragma once
+// The installer server: its process plus the endpoint it listens on, started and awaited until
+// it answers with a state past start-up.
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/endpoint.h"
+#include "client/server/process.h"
+#include "engine/future.h"
+
+namespace pendrel_client {
+
+// How long the readiness wait keeps asking. Tests shorten the interval; the program keeps these.
+struct ReadinessTiming {
+  int attempts = 30;
+  std::chrono::milliseconds interval = std::chrono::seconds(1);
+};
+
+class PendrelServer {
+ public:
+  PendrelServer(std::shared_ptr<PendrelProcess> process, Endpoint endpoint, ReadinessTiming timing = {});
+
+  const Endpoint& endpoint() const { return endpoint_; }
+  const std::shared_ptr<PendrelProcess>& process() const { return process_; }
+
+  // Starts the process with the extra arguments and environment, waits until the server is
+  // ready and gives back its endpoint.
+  engine::Future<Endpoint> start(std::vector<std::string> extraArguments = {},
+                                 std::map<std::string, std::string> extraEnvironment = {});
+  engine::Future<void> stop();
+
+ private:
+  std::shared_ptr<PendrelProcess> process_;
+  Endpoint endpoint_;
+  ReadinessTiming timing_;
+};
+
+// The readiness wait: asks for the status until the state is past start-up, retrying transport
+// and parsing failures; any other failure ends it at once. Thirty start-up answers in a row end
+// it normally (the status monitor follows the server from there).
+engine::Future<void> waitPendrel(Endpoint endpoint, ReadinessTiming timing = {});
+
+}  // namespace pendrel_client

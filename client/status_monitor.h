@@ -1,0 +1,41 @@
+#pragma once
+// Follows the installer server's application state with a long poll and publishes every change.
+
+#include <memory>
+#include <optional>
+
+#include "client/endpoint.h"
+#include "client/types.h"
+#include "engine/future.h"
+#include "engine/stream.h"
+
+namespace pendrel_client {
+
+class PendrelStatusMonitor {
+ public:
+  using StatusEvent = std::optional<ApplicationStatus>;
+
+  PendrelStatusMonitor();
+  ~PendrelStatusMonitor();
+  PendrelStatusMonitor(const PendrelStatusMonitor&) = delete;
+  PendrelStatusMonitor& operator=(const PendrelStatusMonitor&) = delete;
+
+  // Asks for a first status and begins polling; true when a status was obtained. Only once: a
+  // second call fails with engine::StateError.
+  engine::Future<bool> start(const Endpoint& endpoint);
+  // Forgets the status, aborts the request in flight and ends the stream. Any number of times.
+  engine::Future<void> stop();
+
+  // Broadcast; its first listener starts the polling, and when the last one leaves the stream
+  // ends for good. None is published when the server stops answering.
+  engine::Stream<StatusEvent> onStatusChanged();
+  // The current status, none before a first answer and after stop().
+  const StatusEvent& status() const;
+
+  struct State;
+
+ private:
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace pendrel_client
