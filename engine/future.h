@@ -146,8 +146,10 @@ class Future {
     state_->markObserved();
     return state_->error();
   }
-  // The value of a completed future; rethrows its error.
-  const Value& get() const {
+  // The value of a completed future; rethrows its error. On a temporary it gives a copy, so
+  // `for (auto& x : f().get())` does not outlive the state it reads.
+  Value get() && { return static_cast<const Future&>(*this).get(); }
+  const Value& get() const& {
     if (!isCompleted()) throw StateError("Future not completed");
     if (state_->failed()) {
       state_->markObserved();
