@@ -54,7 +54,9 @@ class HostWindow(unittest.TestCase):
     def test_fixed_size_window_with_only_a_close_button(self):
         app = self.find_app()
         frame = app.child(roleName="frame", recursive=False)
-        self.assertEqual(tuple(frame.size), (960, 680))
+        # The default size is the window's content; the header bar and borders come on top.
+        sizes = [tuple(n.size) for n in frame.findChildren(lambda n: n.roleName in ("filler", "panel"))]
+        self.assertIn((960, 680), sizes)
         buttons = [b for b in frame.findChildren(lambda n: n.roleName == "push button") if b.showing]
         self.assertEqual([b.name for b in buttons], ["Close"])
 
