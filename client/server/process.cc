@@ -1,0 +1,286 @@
+#include "client/server/process.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "client/server/pidfile.h"
+#include "engine/error.h"
+#include "engine/gio_async.h"
+#include "engine/timer.h"
+#include "logger/logger.h"
+
+namespace pendrel_client {
+namespace {
+
+const ornifel_logger::Logger& serverLog() {
+  static const ornifel_logger::Logger logger("pendrel_server");
+  return logger;
+}
+
+template <class T>
+std::shared_ptr<T> adopt(T* object) {
+  return std::shared_ptr<T>(object, [](T* o) {
+    if (o) g_object_unref(o);
+  });
+}
+
+std::string joinList(const std::vector<std::string>& items) {
+  std::string text = "[";
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) text += ", ";
+    text += items[i];
+  }
+  return text + "]";
+}
+
+std::string baseName(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Copies every chunk of the child's output to `out` as it comes, until the child closes it.
+engine::Future<void> relayOutput(std::shared_ptr<GInputStream> in, std::FILE* out) {
+  try {
+    for (;;) {
+      const std::string chunk = co_await engine::gioAsync<std::string>(
+          [&](GAsyncReadyCallback callback, gpointer data) {
+            g_input_stream_read_bytes_async(in.get(), 65536, G_PRIORITY_DEFAULT, nullptr, callback, data);
+          },
+          [](GObject* source, GAsyncResult* result) {
+            GError* error = nullptr;
+            GBytes* bytes = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
+            engine::throwIfError(error);
+            gsize size = 0;
+            const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+            std::string text(data ? data : "", size);
+            g_bytes_unref(bytes);
+            return text;
+          });
+      if (chunk.empty()) break;
+      std::fwrite(chunk.data(), 1, chunk.size(), out);
+      std::fflush(out);
+    }
+  } catch (const std::exception&) {
+    // A read error means the pipe is gone: nothing more will come.
+  }
+}
+
+// True once the child has exited, false when `timeout` ran out first.
+engine::Future<bool> waitForExit(std::shared_ptr<GSubprocess> child,
+                                 std::optional<std::chrono::milliseconds> timeout) {
+  auto cancellable = adopt(g_cancellable_new());
+  engine::Timer timer;
+  if (timeout)
+    timer = engine::Timer::oneShot(*timeout, [cancellable] { g_cancellable_cancel(cancellable.get()); });
+  try {
+    co_await engine::gioAsync<void>(
+        [&](GAsyncReadyCallback callback, gpointer data) {
+          g_subprocess_wait_async(child.get(), cancellable.get(), callback, data);
+        },
+        [](GObject* source, GAsyncResult* result) {
+          GError* error = nullptr;
+          g_subprocess_wait_finish(G_SUBPROCESS(source), result, &error);
+          engine::throwIfError(error);
+        });
+  } catch (const engine::GioError& error) {
+    if (!error.isCancelled()) throw;
+    co_return false;
+  }
+  co_return true;
+}
+
+// A descriptor of the process that stays bound to it even if its pid is reused.
+class ProcessHandle {
+ public:
+  explicit ProcessHandle(pid_t pid) {
+#ifdef SYS_pidfd_open
+    fd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (fd_ < 0) error_ = errno;
+#else
+    error_ = ENOSYS;
+#endif
+    pid_ = pid;
+  }
+  ~ProcessHandle() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  ProcessHandle(const ProcessHandle&) = delete;
+  ProcessHandle& operator=(const ProcessHandle&) = delete;
+
+  // False when the process was already gone when the handle was made.
+  bool exists() const { return fd_ >= 0 || error_ != ESRCH; }
+
+  // Signal 0 tests that the process still lives (so its pid has not been reused meanwhile).
+  bool signal(int number) const {
+#ifdef SYS_pidfd_send_signal
+    if (fd_ >= 0) return ::syscall(SYS_pidfd_send_signal, fd_, number, nullptr, 0) == 0;
+#endif
+    return ::kill(pid_, number) == 0;
+  }
+
+ private:
+  pid_t pid_ = 0;
+  int fd_ = -1;
+  int error_ = 0;
+};
+
+bool validPid(std::int64_t pid) { return pid > 0 && pid <= INT_MAX; }
+
+}  // namespace
+
+std::optional<std::vector<std::string>> readProcessCommandLine(std::int64_t pid) {
+  if (!validPid(pid)) return std::nullopt;
+  std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+  if (!in) return std::nullopt;
+  const std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (raw.empty()) return std::nullopt;  // a zombie or a kernel thread
+  std::vector<std::string> words;
+  std::size_t begin = 0;
+  while (begin < raw.size()) {
+    auto end = raw.find('\0', begin);
+    if (end == std::string::npos) end = raw.size();
+    words.push_back(raw.substr(begin, end - begin));
+    begin = end + 1;
+  }
+  return words;
+}
+
+PendrelProcess::PendrelProcess(Token, std::string executable, std::vector<std::string> arguments,
+                               Environment environment, std::optional<engine::Future<void>> beforeStart,
+                               AfterStart afterStart, std::vector<std::string> serverSignature)
+    : executable_(std::move(executable)),
+      arguments_(std::move(arguments)),
+      environment_(std::move(environment)),
+      beforeStart_(std::move(beforeStart)),
+      afterStart_(std::move(afterStart)),
+      serverSignature_(std::move(serverSignature)) {}
+
+PendrelProcess::~PendrelProcess() = default;
+
+std::shared_ptr<PendrelProcess> PendrelProcess::wsl(std::string distroName,
+                                                    std::vector<std::string> serverCommand,
+                                                    std::optional<engine::Future<void>> beforeStart,
+                                                    AfterStart afterStart, ServerMode mode) {
+  const char* wslEnv = g_getenv("WSLENV");
+  Environment environment{{"WSLENV", std::string(wslEnv ? wslEnv : "") + ":DRYRUN_RECONFIG"}};
+
+  std::vector<std::string> arguments = {"-d", std::move(distroName), "-u", "root", "sudo"};
+  std::vector<std::string> signature = arguments;
+  if (!serverCommand.empty()) signature.push_back(serverCommand.front());
+  arguments.insert(arguments.end(), serverCommand.begin(), serverCommand.end());
+  for (auto& argument : modeArguments(mode)) arguments.push_back(std::move(argument));
+
+  return std::make_shared<PendrelProcess>(Token{}, "wsl", std::move(arguments), std::move(environment),
+                                          std::move(beforeStart), std::move(afterStart),
+                                          std::move(signature));
+}
+
+bool PendrelProcess::matchesCommandLine(const std::vector<std::string>& commandLine) const {
+  if (commandLine.size() < serverSignature_.size() + 1) return false;
+  if (baseName(commandLine.front()) != executable_) return false;
+  for (std::size_t i = 0; i < serverSignature_.size(); ++i) {
+    if (commandLine[i + 1] != serverSignature_[i]) return false;
+  }
+  return true;
+}
+
+bool PendrelProcess::isOwnServer(std::int64_t pid) const {
+  if (!validPid(pid)) return false;
+  struct stat info {};
+  if (::stat(("/proc/" + std::to_string(pid)).c_str(), &info) != 0 || info.st_uid != ::geteuid())
+    return false;
+  const auto commandLine = readProcessCommandLine(pid);
+  return commandLine && matchesCommandLine(*commandLine);
+}
+
+engine::Future<void> PendrelProcess::endLeftoverServer() {
+  auto self = shared_from_this();
+  const auto pid = co_await readPidFile();
+  if (!pid || !validPid(*pid)) co_return;
+
+  const ProcessHandle process(static_cast<pid_t>(*pid));
+  if (!process.exists()) co_return;
+  // Only a server that a run of ours started: the pid may since belong to anything else.
+  const bool ours = isOwnServer(*pid);
+  // Still alive through the handle, so what was read above was that process and not a successor.
+  if (!process.signal(0)) co_return;
+  if (!ours) {
+    serverLog().warning("Leaving process " + std::to_string(*pid) + " from " + pidFile() +
+                        " alone: it is not a server started by this program");
+    co_return;
+  }
+  serverLog().info("Ending leftover server (PID: " + std::to_string(*pid) + ")");
+  process.signal(SIGTERM);
+}
+
+void PendrelProcess::startChild(const std::vector<std::string>& arguments, const Environment& environment) {
+  auto launcher = adopt(g_subprocess_launcher_new(
+      static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_PIPE)));
+  for (const auto& [name, value] : environment) {
+    g_subprocess_launcher_setenv(launcher.get(), name.c_str(), value.c_str(), TRUE);
+  }
+  std::vector<const gchar*> argv;
+  argv.push_back(executable_.c_str());
+  for (const auto& argument : arguments) argv.push_back(argument.c_str());
+  argv.push_back(nullptr);
+
+  GError* error = nullptr;
+  GSubprocess* child = g_subprocess_launcher_spawnv(launcher.get(), argv.data(), &error);
+  engine::throwIfError(error);
+  child_ = adopt(child);
+  // Gone (NULL) once the child has been reaped, which a launcher that fails at once allows.
+  const char* identifier = g_subprocess_get_identifier(child);
+  if (identifier) childPid_ = parsePid(identifier);
+}
+
+engine::Future<void> PendrelProcess::start(std::vector<std::string> extraArguments,
+                                           Environment extraEnvironment) {
+  auto self = shared_from_this();
+  if (started_) throw engine::StateError("The server process has already been started");
+  started_ = true;
+
+  co_await endLeftoverServer();
+  if (beforeStart_) co_await *beforeStart_;
+
+  std::vector<std::string> arguments = arguments_;
+  arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
+  Environment environment = environment_;
+  for (auto& [name, value] : extraEnvironment) environment[name] = value;
+
+  startChild(arguments, environment);
+  auto child = child_;
+  engine::unawaited(
+      relayOutput(adopt(G_INPUT_STREAM(g_object_ref(g_subprocess_get_stdout_pipe(child.get())))), stdout));
+  engine::unawaited(
+      relayOutput(adopt(G_INPUT_STREAM(g_object_ref(g_subprocess_get_stderr_pipe(child.get())))), stderr));
+
+  const std::string pidText = childPid_ ? std::to_string(*childPid_) : "null";
+  serverLog().info("Starting server (PID: " + pidText + ") with args: " + joinList(arguments));
+
+  if (afterStart_) co_await afterStart_();
+  if (childPid_) co_await writePidFile(*childPid_);
+}
+
+engine::Future<void> PendrelProcess::stop() {
+  auto self = shared_from_this();
+  co_await deletePidFile();
+  if (!child_) co_return;
+  auto child = child_;
+  g_subprocess_send_signal(child.get(), SIGTERM);
+  if (co_await waitForExit(child, stopTimeout_)) co_return;
+
+  serverLog().warning("Server (PID: " + (childPid_ ? std::to_string(*childPid_) : std::string("null")) +
+                      ") did not end after the termination request; killing it");
+  g_subprocess_force_exit(child.get());
+  co_await waitForExit(child, std::nullopt);
+}
+
+}  // namespace pendrel_client
