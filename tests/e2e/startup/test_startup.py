@@ -1,0 +1,189 @@
+"""Start-up and the orderly close of the real program, with the stand-in launcher and the
+development installer server: the server's command line and environment, the registered event
+before the start, the close event, the close button while the server is busy."""
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+BINARY = sys.argv.pop(1)
+DEV = sys.argv.pop(1)
+DISTRO = "Ornifel-Preview"
+
+
+def wait_for(predicate, timeout=30, what="condition"):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(0.1)
+    raise AssertionError("timed out waiting for " + what)
+
+
+class Wizard:
+    """One run of the program in a private runtime folder."""
+
+    def __init__(self, args=(), timeline="STARTING_UP:1,WAITING:posted", env=None, journal=b""):
+        self.dir = tempfile.TemporaryDirectory()
+        self.runtime = os.path.join(self.dir.name, "runtime")
+        os.mkdir(self.runtime, 0o700)
+        self.log = os.path.join(self.dir.name, "wizard.log")
+        self.record = os.path.join(self.dir.name, "server-env")
+        # Records the server's own environment, then becomes the development server.
+        recorder = os.path.join(self.dir.name, "record-server")
+        with open(recorder, "w") as f:
+            f.write("#!/bin/sh\nenv > '%s'\nexec '%s/ornifel-dev-server' \"$@\"\n" % (self.record, DEV))
+        os.chmod(recorder, 0o755)
+        environment = dict(os.environ)
+        environment.pop("WSLENV", None)
+        environment.update({
+            "XDG_RUNTIME_DIR": self.runtime,
+            "PATH": DEV + ":" + os.environ["PATH"],
+            "ORNIFEL_DEV_WSL_SETUP": recorder,
+            "ORNIFEL_DEV_TIMELINE": timeline,
+            "ORNIFEL_DEV_RECEIVED": os.path.join(self.dir.name, "received.json"),
+            "WSLENV": "ORNIFEL_DEV_TIMELINE:ORNIFEL_DEV_RECEIVED",
+            "GTK_MODULES": "gail:atk-bridge",
+        })
+        environment.update(env or {})
+        self.env = environment
+        self.proc = subprocess.Popen([BINARY, "--log-file=" + self.log, "--log-level=debug", *args],
+                                     env=environment, stdin=subprocess.PIPE,
+                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        self.proc.stdin.write(journal)
+        self.proc.stdin.close()
+
+    def log_text(self):
+        try:
+            with open(self.log, encoding="utf-8", errors="replace") as f:
+                return f.read()
+        except FileNotFoundError:
+            return ""
+
+    def log_lines(self):
+        # Without the time stamp: "LEVEL logger: message".
+        return [re.sub(r"^\S+ \S+ ", "", line) for line in self.log_text().splitlines()]
+
+    def wait_log(self, text, timeout=40):
+        return wait_for(lambda: text in self.log_text(), timeout, repr(text))
+
+    def pid_file(self):
+        return os.path.join(self.runtime, "pendrel-test-server.pid")
+
+    def set_event(self, which):
+        subprocess.run([os.path.join(DEV, "ornifel-set-event"), "--distro", DISTRO, which],
+                       env=self.env, check=True, capture_output=True)
+
+    def events_folder(self):
+        return os.path.join(self.runtime, "ornifel-wsl-setup", "events")
+
+    def finish(self, timeout=30):
+        try:
+            self.proc.wait(timeout)
+        finally:
+            self.output = self.proc.stdout.read().decode(errors="replace")
+        return self.proc.returncode
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+        self.dir.cleanup()
+
+
+def process_exists(pid):
+    return os.path.exists("/proc/%d" % pid)
+
+
+class Startup(unittest.TestCase):
+    def test_setup_start_waits_for_registered_and_closes_in_order_on_close_oobe(self):
+        w = Wizard(journal=b"journal line\n")
+        self.addCleanup(w.close)
+        wait_for(lambda: os.path.exists(w.log), what="the log file")
+        # The named events are listened for; the server waits for the registered one.
+        wait_for(lambda: os.path.isdir(w.events_folder()), what="the events folder")
+        time.sleep(2)
+        self.assertNotIn("Starting server", w.log_text())
+        self.assertFalse(os.path.exists(w.pid_file()))
+
+        w.set_event("registered")
+        w.wait_log("Opening socket to")
+        pid = int(open(w.pid_file()).read())
+        cmdline = open("/proc/%d/cmdline" % pid, "rb").read().split(b"\0")[:-1]
+        port = re.search(r"--tcp-port=(\d+)", w.log_text()).group(1)
+        self.assertEqual([c.decode() for c in cmdline],
+                         ["wsl", "-d", DISTRO, "-u", "root", "sudo", "/usr/libexec/wsl-setup",
+                          "--server-only", "--tcp-port=" + port, "--dry-run", "--autoinstall="])
+        launcher_env = dict(e.split(b"=", 1) for e in open("/proc/%d/environ" % pid, "rb").read().split(b"\0") if b"=" in e)
+        self.assertEqual(launcher_env[b"WSLENV"], b"ORNIFEL_DEV_TIMELINE:ORNIFEL_DEV_RECEIVED:DRYRUN_RECONFIG")
+        server_env = open(w.record).read()
+        # A setup run sets no such variable (WSLENV merely lists it).
+        self.assertFalse([e for e in server_env.splitlines() if e.startswith("DRYRUN_RECONFIG=")])
+
+        w.wait_log("GET http://127.0.0.1:%s/meta/client_variant" % port)
+        lines = w.log_lines()
+        self.assertIn("INFO pendrel_server: Waiting server up to 30 seconds", lines)
+        self.assertIn("INFO pendrel_server: ApplicationState.WAITING", lines)
+
+        w.set_event("close-oobe")
+        self.assertEqual(w.finish(), 0)
+        lines = w.log_lines()
+        order = ["INFO window: request window close",
+                 "INFO pendrel_client: Closing socket to Endpoint(127.0.0.1 , port: %s)" % port,
+                 "INFO window: window closed"]
+        positions = [lines.index(line) for line in order]
+        self.assertEqual(positions, sorted(positions), lines)
+        self.assertFalse(os.path.exists(w.pid_file()))
+        wait_for(lambda: not process_exists(pid), 15, "the launcher to end")
+
+    def test_close_button_does_nothing_while_the_server_is_busy(self):
+        os.environ.setdefault("GTK_MODULES", "gail:atk-bridge")
+        from dogtail import config, tree
+        config.config.searchShowingOnly = True
+        config.config.defaultDelay = 0.2
+
+        # The rule follows status changes: it is subscribed while WAITING, then RUNNING arrives.
+        w = Wizard(timeline="STARTING_UP:1,WAITING:2,RUNNING:6,DONE")
+        self.addCleanup(w.close)
+        wait_for(lambda: os.path.exists(w.log), what="the log file")
+        w.set_event("registered")
+        w.wait_log("=> ApplicationStatus(state: ApplicationState.RUNNING", 40)
+
+        app = wait_for(lambda: next((a for a in tree.root.applications() if a.name == "ornifel_wsl_setup"), None),
+                       30, "the window")
+        frame = app.child(roleName="frame", recursive=False)
+        close = wait_for(lambda: next((b for b in frame.findChildren(lambda n: n.roleName == "push button")
+                                       if b.name == "Close" and b.showing), None) is None, 10,
+                         "the close button to go while busy")
+        self.assertTrue(close)
+        w.wait_log("=> ApplicationStatus(state: ApplicationState.DONE", 30)
+        button = wait_for(lambda: next((b for b in frame.findChildren(lambda n: n.roleName == "push button")
+                                        if b.name == "Close" and b.showing), None), 10, "the close button")
+        button.doActionNamed("click")
+        self.assertEqual(w.finish(), 0)
+        self.assertIn("INFO window: window closed", w.log_lines())
+        self.assertNotIn("INFO window: request window close", w.log_lines())  # only the program logs that
+
+    def test_reconfigure_has_no_events_and_passes_dryrun_reconfig_only_in_a_dry_run(self):
+        for live, expected in ((False, "DRYRUN_RECONFIG=true"), (True, None)):
+            w = Wizard(args=["--reconfigure"] + (["--no-dry-run"] if live else []))
+            w.wait_log("Opening socket to")
+            self.assertFalse(os.path.exists(w.events_folder()) and os.listdir(w.events_folder()))
+            server_env = open(w.record).read().splitlines()
+            if expected:
+                self.assertIn(expected, server_env)
+            else:
+                self.assertFalse([e for e in server_env if e.startswith("DRYRUN_RECONFIG")])
+            self.assertNotIn("journal", w.log_text().lower())
+            w.close()
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
