@@ -1,0 +1,93 @@
+#pragma once
+// The splash screen of reconfigure mode: an animated picture that stays for a minimum time and
+// then cross-fades into whatever its builder gives, once the builder gives something.
+
+#include <gtkmm.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/timer.h"
+
+namespace setup_app {
+
+// The application's animated picture, scaled to cover the whole area (aspect ratio kept, centred,
+// cropped). Without a loadable picture it shows the background colour only.
+class DefaultSplashView : public Gtk::DrawingArea {
+ public:
+  static constexpr char kAsset[] = "assets/splash_animation.gif";
+
+  DefaultSplashView();  // the asset from the engine's assets folder
+  explicit DefaultSplashView(const std::string& path, std::uint32_t backgroundColor = 0xFFFCFCFC);
+
+  bool hasPicture() const { return static_cast<bool>(animation_); }
+  bool isAnimated() const { return animation_ && !animation_->is_static_image(); }
+  // The frame shown now (null without a picture).
+  Glib::RefPtr<Gdk::Pixbuf> currentFrame() const;
+
+ protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+  void on_map() override;
+  void on_unmap() override;
+
+ private:
+  void scheduleNextFrame();
+
+  std::uint32_t backgroundColor_;
+  Glib::RefPtr<Gdk::PixbufAnimation> animation_;
+  Glib::RefPtr<Gdk::PixbufAnimationIter> frames_;
+  sigc::connection frameTimer_;  // runs only while mapped: a hidden splash costs nothing
+};
+
+struct SplashScreenSettings {
+  // Shown while the splash lasts; a DefaultSplashView when null. A managed widget becomes the
+  // splash screen's.
+  Gtk::Widget* splash = nullptr;
+  // The minimum time the splash content is shown, counted from when the splash screen is first mapped.
+  std::chrono::milliseconds duration = std::chrono::seconds(6);
+  std::chrono::milliseconds crossFade = std::chrono::seconds(1);
+  // ARGB; fills the whole area behind the content and during the cross-fade.
+  std::uint32_t backgroundColor = 0xFFFCFCFC;
+  // What follows the splash, or null while that is not ready. Asked only once the time is up: when
+  // the timer fires and at each refresh(). Give managed widgets (Gtk::make_managed): the splash
+  // screen owns them, and deletes one once another view (or the splash content) has replaced it.
+  // Giving the widget it already shows changes nothing.
+  std::function<Gtk::Widget*()> builder;
+};
+
+class SplashScreen : public Gtk::EventBox {
+ public:
+  explicit SplashScreen(SplashScreenSettings settings = {});
+  ~SplashScreen() override;
+
+  // Asks the builder again (its inputs changed); before the time is up this only waits for it.
+  void refresh();
+
+  bool timeIsUp() const { return timeIsUp_; }
+  Gtk::Widget& splashContent() { return *splash_; }
+  // The child chosen by the last build: the splash content or the builder's view.
+  Gtk::Widget* visibleChild() { return stack_.get_visible_child(); }
+  bool isFading() const { return stack_.get_transition_running(); }
+
+ protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+  void on_map() override;
+
+ private:
+  void build();
+  void dropRetired();
+
+  SplashScreenSettings settings_;
+  Gtk::Stack stack_;
+  Gtk::Widget* splash_;
+  Gtk::Widget* built_ = nullptr;       // the builder's view in the stack, if any
+  std::vector<Gtk::Widget*> retired_;  // earlier builder views, removed once faded out
+  engine::Timer timer_;
+  bool timerStarted_ = false;
+  bool timeIsUp_ = false;
+};
+
+}  // namespace setup_app

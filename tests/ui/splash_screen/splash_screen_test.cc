@@ -1,0 +1,329 @@
+// The splash screen in a real window: when it hands over to the builder's view, how it fades,
+// and the default picture (the real asset, a fixture to check the cover scaling, broken files).
+#include "app/splash_screen.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "engine/binding.h"
+#include "support/main_loop.h"
+
+using namespace setup_app;
+using namespace std::chrono_literals;
+using testing_support::pumpFor;
+using testing_support::runUntil;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kMinimum = 300ms;
+constexpr auto kFade = 400ms;  // longer than a stack's default fade
+
+std::filesystem::path sourceAsset() {
+  const char* source = g_getenv("ORNIFEL_SOURCE_DIR");
+  return std::filesystem::path(source ? source : ".") / DefaultSplashView::kAsset;
+}
+
+// The widget drawn on its own into an image, read back as 0xAARRGGBB.
+class Snapshot {
+ public:
+  explicit Snapshot(Gtk::Widget& widget)
+      : surface_(Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, widget.get_allocated_width(),
+                                             widget.get_allocated_height())) {
+    auto cr = Cairo::Context::create(surface_);
+    gtk_widget_draw(widget.gobj(), cr->cobj());
+    surface_->flush();
+  }
+  std::uint32_t at(int x, int y) const {
+    return *reinterpret_cast<const std::uint32_t*>(surface_->get_data() + y * surface_->get_stride() + x * 4);
+  }
+  int width() const { return surface_->get_width(); }
+  int height() const { return surface_->get_height(); }
+
+ private:
+  Cairo::RefPtr<Cairo::ImageSurface> surface_;
+};
+
+// A stand-in for the wizard that reports its destruction.
+class Marker : public Gtk::Label {
+ public:
+  explicit Marker(bool* destroyed) : Gtk::Label("wizard"), destroyed_(destroyed) {}
+  ~Marker() override { *destroyed_ = true; }
+
+ private:
+  bool* destroyed_;
+};
+
+class SplashScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
+  }
+
+  SplashScreenSettings settings() {
+    return {.duration = kMinimum, .crossFade = kFade, .builder = [this] {
+              ++builderCalls_;
+              return ready_;
+            }};
+  }
+
+  // A fresh window showing a splash screen with the short test timings whose builder gives `ready_`.
+  SplashScreen& show(SplashScreenSettings given) {
+    window_ = std::make_unique<Gtk::Window>();
+    window_->set_default_size(480, 340);
+    splash_ = Gtk::make_managed<SplashScreen>(std::move(given));
+    window_->add(*splash_);
+    shownAt_ = Clock::now();
+    window_->show_all();
+    return *splash_;
+  }
+  SplashScreen& show() { return show(settings()); }
+
+  static Gtk::Widget* makeWizard() { return Gtk::make_managed<Gtk::Label>("wizard"); }
+
+  std::chrono::milliseconds sinceShown() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - shownAt_);
+  }
+
+  std::unique_ptr<Gtk::Window> window_;
+  SplashScreen* splash_ = nullptr;
+  Gtk::Widget* ready_ = nullptr;
+  int builderCalls_ = 0;
+  Clock::time_point shownAt_;
+};
+
+// The builder's view arrives before the minimum time, after it, or never: the splash content stays
+// for at least the minimum time, and the fade starts once both the time is up and the view exists.
+TEST_F(SplashScreenTest, HandsOverOnlyOnceTheTimeIsUpAndTheViewIsReady) {
+  struct Case {
+    const char* name;
+    std::optional<std::chrono::milliseconds> readyAt;  // none: never
+  };
+  for (const Case& c : {Case{"ready before the minimum", 60ms}, Case{"ready after the minimum", 600ms},
+                        Case{"never ready", std::nullopt}}) {
+    SCOPED_TRACE(c.name);
+    ready_ = nullptr;
+    builderCalls_ = 0;
+    auto& splash = show();
+    Gtk::Widget* wizard = makeWizard();
+    auto makeReady = [&] {
+      ready_ = wizard;
+      splash.refresh();
+    };
+
+    if (c.readyAt && *c.readyAt < kMinimum) {
+      pumpFor(*c.readyAt);
+      makeReady();
+    }
+    pumpFor(kMinimum / 2 - sinceShown());
+    EXPECT_FALSE(splash.timeIsUp());
+    EXPECT_EQ(splash.visibleChild(), &splash.splashContent());
+    EXPECT_EQ(builderCalls_, 0) << "nothing asks the builder before the time is up";
+
+    ASSERT_TRUE(runUntil([&] { return splash.timeIsUp(); }, 2s));
+    EXPECT_GE(sinceShown(), kMinimum);
+    if (c.readyAt && *c.readyAt < kMinimum) {
+      EXPECT_EQ(splash.visibleChild(), wizard);
+      EXPECT_TRUE(splash.isFading()) << "the fade starts when the minimum time is over";
+    } else {
+      EXPECT_EQ(builderCalls_, 1);
+      EXPECT_EQ(splash.visibleChild(), &splash.splashContent());
+      EXPECT_FALSE(splash.isFading());
+      // Nothing moves while the builder still gives nothing, however often it is asked.
+      splash.refresh();
+      pumpFor(c.readyAt ? *c.readyAt - sinceShown() : 400ms);
+      EXPECT_EQ(splash.visibleChild(), &splash.splashContent());
+      EXPECT_FALSE(splash.isFading());
+      if (!c.readyAt) {
+        delete wizard;
+        continue;
+      }
+      makeReady();
+      EXPECT_EQ(splash.visibleChild(), wizard);
+      EXPECT_TRUE(splash.isFading()) << "the fade starts as soon as the view is there";
+    }
+    // The fade takes the cross-fade time, then the view stands alone.
+    const auto fadeStart = Clock::now();
+    ASSERT_TRUE(runUntil([&] { return !splash.isFading(); }, 2s));
+    EXPECT_GE(Clock::now() - fadeStart, kFade - 20ms);
+    EXPECT_EQ(splash.visibleChild(), wizard);
+    EXPECT_TRUE(wizard->get_mapped());
+    EXPECT_FALSE(splash.splashContent().get_mapped());
+  }
+}
+
+TEST_F(SplashScreenTest, RebuildsKeepTheSameViewAndReplaceADifferentOne) {
+  bool firstDestroyed = false;
+  ready_ = Gtk::make_managed<Marker>(&firstDestroyed);
+  auto* first = ready_;
+  auto& splash = show();
+  ASSERT_TRUE(runUntil([&] { return splash.timeIsUp() && !splash.isFading(); }, 2s));
+  ASSERT_EQ(splash.visibleChild(), first);
+
+  // The builder gives the view it gave before: nothing moves.
+  splash.refresh();
+  EXPECT_EQ(splash.visibleChild(), first);
+  EXPECT_FALSE(splash.isFading());
+
+  // A new view fades in; the old one is let go once it has faded out.
+  auto* second = makeWizard();
+  ready_ = second;
+  splash.refresh();
+  EXPECT_EQ(splash.visibleChild(), second);
+  EXPECT_TRUE(splash.isFading());
+  EXPECT_FALSE(firstDestroyed) << "the old view is still being faded out";
+  ASSERT_TRUE(runUntil([&] { return !splash.isFading(); }, 2s));
+  EXPECT_TRUE(firstDestroyed);
+
+  // The builder gives nothing again: the splash content comes back.
+  ready_ = nullptr;
+  splash.refresh();
+  EXPECT_EQ(splash.visibleChild(), &splash.splashContent());
+  ASSERT_TRUE(runUntil([&] { return !splash.isFading(); }, 2s));
+  EXPECT_TRUE(splash.splashContent().get_mapped());
+}
+
+// Taken out of the window, or destroyed, before its time is up: the timer's firing changes nothing.
+TEST_F(SplashScreenTest, RemovedBeforeTheTimeIsUpStaysAsItWas) {
+  ready_ = makeWizard();
+  auto& kept = show();
+  pumpFor(kMinimum / 3);
+  window_->remove();
+
+  auto& destroyed = show();
+  pumpFor(kMinimum / 3);
+  window_->remove();
+  delete &destroyed;
+
+  pumpFor(kMinimum * 2);
+  EXPECT_FALSE(kept.timeIsUp());
+  EXPECT_EQ(kept.visibleChild(), &kept.splashContent());
+  EXPECT_EQ(builderCalls_, 0);
+  const bool adopted = ready_->get_parent();
+  delete &kept;
+  if (!adopted) delete ready_;
+}
+
+TEST_F(SplashScreenTest, BackgroundFillsWhatTheContentLeavesUnpainted) {
+  auto given = settings();
+  given.splash = Gtk::make_managed<Gtk::Box>();
+  given.backgroundColor = 0xFF336699;
+  auto& splash = show(std::move(given));
+  pumpFor(50ms);
+  Snapshot shot(splash);
+  ASSERT_GT(shot.width(), 0);
+  EXPECT_EQ(shot.at(shot.width() / 2, shot.height() / 2), 0xFF336699u);
+  EXPECT_EQ(shot.at(0, 0), 0xFF336699u);
+}
+
+class DefaultSplashViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
+    dir_ = std::filesystem::temp_directory_path() / ("splash_test_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override {
+    window_.reset();
+    if (!dir_.empty()) std::filesystem::remove_all(dir_);
+  }
+
+  DefaultSplashView& show(DefaultSplashView* view, int width, int height) {
+    window_ = std::make_unique<Gtk::Window>();
+    window_->set_default_size(width, height);
+    window_->add(*view);
+    window_->show_all();
+    pumpFor(50ms);
+    return *view;
+  }
+
+  std::filesystem::path dir_;
+  std::unique_ptr<Gtk::Window> window_;
+};
+
+std::vector<std::uint8_t> pixelsOf(const Glib::RefPtr<Gdk::Pixbuf>& frame) {
+  const auto* data = frame->get_pixels();
+  return {data, data + frame->get_byte_length()};
+}
+
+// The asset as the program finds it, through the engine's assets folder.
+TEST_F(DefaultSplashViewTest, PlaysTheApplicationAnimationWhileShown) {
+  ASSERT_TRUE(std::filesystem::exists(sourceAsset())) << sourceAsset();
+  engine::Binding::instance().attach(nullptr, {}, sourceAsset().parent_path().parent_path().string());
+  auto& view = show(Gtk::make_managed<DefaultSplashView>(), 480, 340);
+  ASSERT_TRUE(view.hasPicture());
+  EXPECT_TRUE(view.isAnimated());
+  EXPECT_LT(std::filesystem::file_size(sourceAsset()), 300u * 1024);
+
+  const auto before = pixelsOf(view.currentFrame());
+  ASSERT_TRUE(runUntil([&] { return pixelsOf(view.currentFrame()) != before; }, 2s)) << "the frames move on";
+
+  // Hidden, it stops: nothing ticks for a picture nobody sees.
+  view.hide();
+  pumpFor(50ms);
+  const auto hidden = pixelsOf(view.currentFrame());
+  pumpFor(300ms);
+  EXPECT_TRUE(pixelsOf(view.currentFrame()) == hidden) << "the animation went on while hidden";
+}
+
+// A 40x20 picture with green side bands, red left half and blue right half, shown in a square:
+// covering scales it by 10 and crops the sides, so neither green nor background shows.
+TEST_F(DefaultSplashViewTest, ScalesThePictureToCoverItsArea) {
+  auto picture = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 40, 20);
+  for (int y = 0; y < 20; ++y) {
+    for (int x = 0; x < 40; ++x) {
+      guint8* p = picture->get_pixels() + y * picture->get_rowstride() + x * 3;
+      const bool band = x < 4 || x >= 36;
+      p[0] = !band && x < 20 ? 0xFF : 0;
+      p[1] = band ? 0xFF : 0;
+      p[2] = !band && x >= 20 ? 0xFF : 0;
+    }
+  }
+  const auto path = (dir_ / "fixture.png").string();
+  picture->save(path, "png");
+
+  auto& view = show(Gtk::make_managed<DefaultSplashView>(path), 200, 200);
+  ASSERT_EQ(view.get_allocated_width(), view.get_allocated_height());
+  const int side = view.get_allocated_width();
+  Snapshot shot(view);
+  for (int y : {1, side / 2, side - 2}) {
+    SCOPED_TRACE(y);
+    EXPECT_EQ(shot.at(2, y), 0xFFFF0000u);
+    EXPECT_EQ(shot.at(side / 2 - 6, y), 0xFFFF0000u);
+    EXPECT_EQ(shot.at(side / 2 + 6, y), 0xFF0000FFu);
+    EXPECT_EQ(shot.at(side - 3, y), 0xFF0000FFu);
+  }
+}
+
+// Without a loadable picture the view is its background colour, and nothing crashes.
+TEST_F(DefaultSplashViewTest, ShowsTheBackgroundWhenThePictureCannotBeLoaded) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> content;  // none: no file at all
+  };
+  for (const Case& c :
+       {Case{"missing", std::nullopt}, Case{"empty", ""}, Case{"not a picture", "GIF89a, or so it says"}}) {
+    SCOPED_TRACE(c.name);
+    const auto path = dir_ / "splash.gif";
+    std::filesystem::remove(path);
+    if (c.content) std::ofstream(path) << *c.content;
+
+    auto& view = show(Gtk::make_managed<DefaultSplashView>(path.string()), 200, 150);
+    EXPECT_FALSE(view.hasPicture());
+    EXPECT_FALSE(view.currentFrame());
+    Snapshot shot(view);
+    EXPECT_EQ(shot.at(shot.width() / 2, shot.height() / 2), 0xFFFCFCFCu);
+    EXPECT_EQ(shot.at(0, 0), 0xFFFCFCFCu);
+  }
+}
+
+}  // namespace
