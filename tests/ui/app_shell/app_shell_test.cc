@@ -1,0 +1,88 @@
+// The root view in a real window: what it shows for each model, the window title and the locale.
+#include <gtest/gtest.h>
+
+#include "app/app.h"
+#include "app/l10n/app_localizations.h"
+#include "app/locale.h"
+#include "engine/channel.h"
+#include "localizations/toolkit_locale.h"
+#include "support/main_loop.h"
+
+using pendrel_client::Variant;
+using namespace setup_app;
+using testing_support::pumpFor;
+using testing_support::runUntil;
+
+namespace {
+
+class AppShellTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
+    windowControl_.setMethodCallHandler([this](const engine::MethodCall& call) {
+      if (call.method == "setTitle") titles_.push_back(call.arguments.get<std::string>());
+      return engine::Future<engine::Json>::value(nullptr);
+    });
+    previous_ = engine::setUncaughtErrorHandler([this](std::exception_ptr e) {
+      uncaught_.push_back(engine::describe(e).message);
+    });
+  }
+  void TearDown() override {
+    windowControl_.setMethodCallHandler({});
+    engine::setUncaughtErrorHandler(previous_);
+    ornifel_localizations::applyToolkitLocale(ornifel_wizard::Locale("en", std::nullopt, "US"));
+  }
+
+  OrnifelWslSetupApp& show(AppModel model) {
+    holder_ = std::make_shared<AppModelHolder>(model);
+    app_ = Gtk::make_managed<OrnifelWslSetupApp>(holder_);
+    window_.add(*app_);
+    window_.show_all();
+    pumpFor(std::chrono::milliseconds(20));
+    return *app_;
+  }
+  std::vector<Gtk::Widget*> children() { return app_->get_children(); }
+
+  Gtk::Window window_;
+  std::shared_ptr<AppModelHolder> holder_;
+  OrnifelWslSetupApp* app_ = nullptr;
+  engine::MethodChannel windowControl_{"ornifel/window_control", engine::ChannelSide::platform};
+  std::vector<std::string> titles_;
+  std::vector<std::string> uncaught_;
+  engine::UncaughtErrorHandler previous_;
+};
+
+}  // namespace
+
+TEST_F(AppShellTest, TitleIsSetFromTheCatalogueAndAgainWhenTheLocaleChanges) {
+  auto& app = show(AppModel{});
+  ASSERT_TRUE(runUntil([&] { return !titles_.empty(); }));
+  EXPECT_EQ(titles_.back(), lookupAppLocalizations(app.locale()->value()).windowTitle());
+  const auto before = titles_.size();
+  InheritedLocale::apply(app, ornifel_wizard::Locale("he"));
+  ASSERT_TRUE(runUntil([&] { return titles_.size() > before; }));
+  EXPECT_EQ(titles_.back(), lookupAppLocalizations(ornifel_wizard::Locale("he")).windowTitle());
+  EXPECT_EQ(InheritedLocale::of(app), ornifel_wizard::Locale("he"));
+  EXPECT_EQ(Gtk::Widget::get_default_direction(), Gtk::TEXT_DIR_RTL);  // Hebrew reads right to left
+}
+
+TEST_F(AppShellTest, BlankUntilTheVariantIsKnownAndTheWizardAfterwards) {
+  show(AppModel{.routeOverride = std::nullopt});
+  ASSERT_EQ(children().size(), 1u);
+  EXPECT_EQ(dynamic_cast<OrnifelWslSetupWizard*>(children()[0]), nullptr);  // blank window
+
+  holder_->setValue(holder_->value().copyWith(Variant::WSL_SETUP, false));
+  ASSERT_EQ(children().size(), 1u);
+  EXPECT_NE(dynamic_cast<OrnifelWslSetupWizard*>(children()[0]), nullptr);
+}
+
+TEST_F(AppShellTest, AnUnsupportedVariantIsReportedAndShownAsAnError) {
+  show(AppModel{});
+  holder_->setValue(holder_->value().copyWith(Variant::SERVER));
+  ASSERT_TRUE(runUntil([&] { return !uncaught_.empty(); }));
+  EXPECT_EQ(uncaught_[0], "Unsupported WSL variant: Variant.SERVER");
+  ASSERT_EQ(children().size(), 1u);
+  auto* label = dynamic_cast<Gtk::Label*>(children()[0]);
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->get_text(), "Unsupported WSL variant: Variant.SERVER");
+}
