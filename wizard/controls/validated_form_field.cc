@@ -54,7 +54,8 @@ PatternValidator::PatternValidator(const std::string& pattern, std::string error
           Rule(Glib::RefPtr<Glib::Regex> regex, std::string errorText)
               : Validator::Rule(std::move(errorText)), regex(std::move(regex)) {}
           bool isValid(const std::string& value) const override {
-            return g_utf8_validate(value.data(), static_cast<gssize>(value.size()), nullptr) && regex->match(value);
+            return g_utf8_validate(value.data(), static_cast<gssize>(value.size()), nullptr) &&
+                   regex->match(value);
           }
           std::optional<std::string> check(const std::string& value) const override {
             if (value.empty()) return std::nullopt;
@@ -90,7 +91,8 @@ CombinedValidator::CombinedValidator(std::vector<Validator> validators)
 ValidatedFormField::ValidatedFormField(Options options)
     : options_(std::move(options)), self_(std::make_shared<ValidatedFormField*>(this)) {
   if (options_.fieldWidth <= 0) {
-    throw engine::ArgumentError("A form field needs a positive width, not " + std::to_string(options_.fieldWidth));
+    throw engine::ArgumentError("A form field needs a positive width, not " +
+                                std::to_string(options_.fieldWidth));
   }
   set_halign(Gtk::ALIGN_START);
   set_row_spacing(4);
@@ -132,7 +134,8 @@ ValidatedFormField::~ValidatedFormField() {
 
 void ValidatedFormField::update(Options options) {
   if (options.fieldWidth <= 0) {
-    throw engine::ArgumentError("A form field needs a positive width, not " + std::to_string(options.fieldWidth));
+    throw engine::ArgumentError("A form field needs a positive width, not " +
+                                std::to_string(options.fieldWidth));
   }
   const bool newInitialValue = options.initialValue != options_.initialValue;
   options_ = std::move(options);
@@ -157,6 +160,8 @@ bool ValidatedFormField::isSuccessMarkShown() const { return mark_ && markSlot_.
 
 void ValidatedFormField::apply() {
   label_.set_text(options_.labelText);
+  // The mnemonic link gives the labelled-by relation; the name is for tools that only read names.
+  atk_object_set_name(gtk_widget_get_accessible(GTK_WIDGET(entry_.gobj())), options_.labelText.c_str());
   entry_.set_size_request(options_.fieldWidth, -1);
   entry_.set_visibility(!options_.obscureText);
   markSlot_.set_margin_start(options_.spacing.value_or(options_.successMark ? 10 : 0));
@@ -199,7 +204,8 @@ void ValidatedFormField::refresh() {
   }
   // Screen readers announce the line under the entry with the entry itself.
   AtkObject* accessible = gtk_widget_get_accessible(GTK_WIDGET(entry_.gobj()));
-  atk_object_set_description(accessible, supportingLine_.get_visible() ? supportingLine_.get_text().c_str() : "");
+  atk_object_set_description(accessible,
+                             supportingLine_.get_visible() ? supportingLine_.get_text().c_str() : "");
 
   markSlot_.set_visible(mark_ && options_.validator.isValid(value));
 }
@@ -213,9 +219,8 @@ void ValidatedFormField::setText(const std::string& text) {
 void ValidatedFormField::onEntryChanged() {
   if (!settingText_) {
     interacted_ = true;
-    // The user has typed: an outside value still waiting must not overwrite it.
-    pendingText_.reset();
-    if (options_.onChanged) options_.onChanged(text());
+    // A copy: the callback usually leads to update(), which replaces it while it runs.
+    if (auto onChanged = options_.onChanged) onChanged(text());
   }
   refresh();
 }
@@ -224,6 +229,7 @@ void ValidatedFormField::takeOverPendingText() {
   if (!pendingText_) return;
   const std::string value = std::move(*pendingText_);
   pendingText_.reset();
+  // Focus may have arrived since the update.
   if (entry_.is_focus()) return;
   setText(value);
 }

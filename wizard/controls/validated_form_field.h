@@ -103,7 +103,8 @@ struct ValidatedFormFieldOptions {
   std::optional<std::string> helperText;
   bool obscureText = false;
   // Shown right of the entry while the value is valid. The field shows and hides it but never
-  // destroys it, so the page may keep it and pass the same one to every update().
+  // destroys it, so the page may keep it and pass the same one to every update(). Not a
+  // Gtk::manage()d widget, and in one field at a time.
   std::shared_ptr<Gtk::Widget> successMark;
   Validator validator;
   AutovalidateMode autovalidateMode = AutovalidateMode::afterInteraction;

@@ -19,7 +19,8 @@ namespace {
 
 constexpr std::size_t kSaltLength = 16;
 constexpr std::string_view kSaltAlphabet = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-constexpr std::string_view kCryptAlphabet = "./0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+constexpr std::string_view kCryptAlphabet =
+    "./0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 
 void fillRandom(std::uint8_t* buffer, std::size_t size) {
   while (size > 0) {
@@ -47,7 +48,8 @@ class Sha512 {
   Sha512& operator=(const Sha512&) = delete;
 
   void add(std::string_view bytes) {
-    g_checksum_update(checksum_, reinterpret_cast<const guchar*>(bytes.data()), static_cast<gssize>(bytes.size()));
+    g_checksum_update(checksum_, reinterpret_cast<const guchar*>(bytes.data()),
+                      static_cast<gssize>(bytes.size()));
   }
   std::string digest() {
     std::string out(64, '\0');
@@ -60,52 +62,47 @@ class Sha512 {
   GChecksum* checksum_;
 };
 
-struct WipedString {
-  std::string value;
-  ~WipedString() { explicit_bzero(value.data(), value.size()); }
-};
-
 }  // namespace
 
 namespace detail {
 
 std::string sha512Crypt(std::string_view key, std::string_view salt) {
   const std::size_t keyLength = key.size();
-  WipedString b, a, p, s;
+  std::string b, a, p, s;
   {
     Sha512 h;
     h.add(key), h.add(salt), h.add(key);
-    b.value = h.digest();
+    b = h.digest();
   }
   {
     Sha512 h;
     h.add(key), h.add(salt);
     std::size_t n = keyLength;
-    for (; n > 64; n -= 64) h.add(b.value);
-    h.add(std::string_view(b.value).substr(0, n));
-    for (std::size_t bits = keyLength; bits > 0; bits >>= 1) h.add((bits & 1) ? std::string_view(b.value) : key);
-    a.value = h.digest();
+    for (; n > 64; n -= 64) h.add(b);
+    h.add(std::string_view(b).substr(0, n));
+    for (std::size_t bits = keyLength; bits > 0; bits >>= 1) h.add((bits & 1) ? std::string_view(b) : key);
+    a = h.digest();
   }
   {
     Sha512 h;
     for (std::size_t i = 0; i < keyLength; ++i) h.add(key);
     const std::string dp = h.digest();
     for (std::size_t n = keyLength; n > 0; n -= std::min<std::size_t>(n, 64)) {
-      p.value.append(dp, 0, std::min<std::size_t>(n, 64));
+      p.append(dp, 0, std::min<std::size_t>(n, 64));
     }
   }
   {
     Sha512 h;
-    for (int i = 0; i < 16 + static_cast<std::uint8_t>(a.value[0]); ++i) h.add(salt);
-    s.value = h.digest().substr(0, salt.size());
+    for (int i = 0; i < 16 + static_cast<std::uint8_t>(a[0]); ++i) h.add(salt);
+    s = h.digest().substr(0, salt.size());
   }
   for (int round = 0; round < 5000; ++round) {
     Sha512 h;
-    h.add((round & 1) ? p.value : a.value);
-    if (round % 3 != 0) h.add(s.value);
-    if (round % 7 != 0) h.add(p.value);
-    h.add((round & 1) ? a.value : p.value);
-    a.value = h.digest();
+    h.add((round & 1) ? p : a);
+    if (round % 3 != 0) h.add(s);
+    if (round % 7 != 0) h.add(p);
+    h.add((round & 1) ? a : p);
+    a = h.digest();
   }
 
   std::string out = "$6$" + std::string(salt) + "$";
@@ -113,7 +110,7 @@ std::string sha512Crypt(std::string_view key, std::string_view salt) {
     unsigned w = (b2 << 16) | (b1 << 8) | b0;
     for (int i = 0; i < count; ++i, w >>= 6) out.push_back(kCryptAlphabet[w & 0x3f]);
   };
-  auto byte = [&](int i) { return static_cast<unsigned>(static_cast<std::uint8_t>(a.value[i])); };
+  auto byte = [&](int i) { return static_cast<unsigned>(static_cast<std::uint8_t>(a[i])); };
   // The scheme's byte order: each triple is the previous one rotated, every index plus one.
   for (int t = 0, i = 0, j = 21, k = 42; t < 21; ++t) {
     put(byte(i), byte(j), byte(k), 4);
@@ -156,7 +153,6 @@ std::string generateSalt() {
       if (salt.size() == kSaltLength) break;
     }
   }
-  explicit_bzero(bytes, sizeof bytes);
   return salt;
 }
 
@@ -178,8 +174,8 @@ std::string encryptPassword(const std::string& password, const std::optional<std
 }
 
 double passwordScore(const std::string& password) {
-  void* auxError = nullptr;
-  const int score = pwquality_check(settings(), password.c_str(), nullptr, nullptr, &auxError);
+  // No auxiliary error wanted: only the score matters, and asking for it would leak.
+  const int score = pwquality_check(settings(), password.c_str(), nullptr, nullptr, nullptr);
   // Negative answers are the estimator's reasons for rejecting the password (empty, too
   // short, dictionary based, ...): all of them mean the weakest score.
   if (score < 0) return 0.0;

@@ -14,7 +14,8 @@ enum class PasswordStrength { weak, fair, good, strong };
 // Without a salt, a fresh random one of 16 characters is made (106 characters in all);
 // a longer salt is cut to its first 16 characters. The password's UTF-8 bytes are hashed.
 // Throws engine::ArgumentError for a salt with characters outside "./0-9A-Za-z".
-std::string encryptPassword(const std::string& password, const std::optional<std::string>& salt = std::nullopt);
+std::string encryptPassword(const std::string& password,
+                            const std::optional<std::string>& salt = std::nullopt);
 
 // 16 characters drawn uniformly from "0-9A-Za-z" by the system's secure random generator.
 std::string generateSalt();
