@@ -52,29 +52,45 @@ Gtk::Widget* OrnifelWslSetupApp::buildWizard(const AppModel& model) {
   if (wizard_) {
     wizard_->rebuild(routeTable(), first);
   } else {
-    wizard_ = std::make_unique<OrnifelWslSetupWizard>(first);
+    wizard_ = Gtk::make_managed<OrnifelWslSetupWizard>(first);
   }
-  return wizard_.get();
+  return wizard_;
 }
 
-void OrnifelWslSetupApp::build() {
-  const AppModel model = model_->value();
-  Gtk::Widget* content = nullptr;
+Gtk::Widget* OrnifelWslSetupApp::buildWizardOrError(const AppModel& model) {
   try {
-    content = buildWizard(model);
+    return buildWizard(model);
   } catch (...) {
     // An unsupported variant: logged through the error hook; an error view takes the content's place.
     engine::reportUncaughtError(std::current_exception());
     auto* error = Gtk::make_managed<Gtk::Label>(engine::describe(std::current_exception()).message);
     error->get_style_context()->add_class("error");
-    content = error;
+    return error;
   }
+}
+
+void OrnifelWslSetupApp::build() {
+  if (model_->value().reconfigure) {
+    // The splash asks the builder once its minimum time is up, and again at every refresh.
+    if (!splash_) {
+      splash_ = Gtk::make_managed<SplashScreen>(
+          SplashScreenSettings{.builder = [this] { return buildWizardOrError(model_->value()); }});
+      showContent(splash_);
+    } else {
+      splash_->refresh();
+    }
+    return;
+  }
+  Gtk::Widget* content = buildWizardOrError(model_->value());
   showContent(content ? content : &empty_);
 }
 
 void OrnifelWslSetupApp::showContent(Gtk::Widget* content) {
   if (content == content_) return;
-  if (content_) remove(*content_);
+  if (content_) {
+    if (content_ == wizard_) wizard_ = nullptr;  // a managed wizard goes with its removal
+    remove(*content_);
+  }
   content_ = content;
   pack_start(*content_, Gtk::PACK_EXPAND_WIDGET);
   content_->show_all();

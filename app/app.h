@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/app_model.h"
+#include "app/splash_screen.h"
 #include "app/wizard.h"
 #include "wizard/locale_scope.h"
 
@@ -25,6 +26,8 @@ class OrnifelWslSetupApp : public Gtk::Box {
 
  private:
   void build();
+  // buildWizard, with an unsupported variant turned into an error view (and reported).
+  Gtk::Widget* buildWizardOrError(const AppModel& model);
   void showContent(Gtk::Widget* content);
   void applyTitle(const ornifel_wizard::Locale& locale);
   void followTheme();
@@ -33,7 +36,9 @@ class OrnifelWslSetupApp : public Gtk::Box {
   std::shared_ptr<ornifel_wizard::LocaleHolder> locale_;
   sigc::connection modelChanged_;
   Gtk::Widget* content_ = nullptr;
-  std::unique_ptr<OrnifelWslSetupWizard> wizard_;  // kept across rebuilds: its stack stays
+  // Made once and kept across rebuilds, so its stack stays; owned by the box or the splash.
+  OrnifelWslSetupWizard* wizard_ = nullptr;
+  SplashScreen* splash_ = nullptr;
   Gtk::Box empty_;
 };
 

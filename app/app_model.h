@@ -17,10 +17,10 @@ class UnsupportedError : public engine::Error {
 };
 
 struct AppModel {
-  std::optional<pendrel_client::Variant> variant;
+  std::optional<pendrel_client::Variant> variant = std::nullopt;
   bool languageAlreadySet = false;
   bool reconfigure = false;
-  std::optional<std::string> routeOverride;
+  std::optional<std::string> routeOverride = std::nullopt;
 
   // Throws UnsupportedError for the server and desktop variants.
   std::string initialRoute() const;

@@ -13,23 +13,25 @@
 
 namespace ornifel_wizard {
 
+struct NextActionOptions {
+  std::optional<std::string> label = std::nullopt;  // default: the shared catalogue's "Continue"
+  std::optional<bool> enabled = std::nullopt;
+  std::optional<bool> highlighted = std::nullopt;
+  std::any arguments = {};
+  std::function<engine::Future<void>()> onActivated = nullptr;
+};
+
 struct WizardAction {
-  std::string label;
-  std::optional<bool> highlighted;  // true: the filled primary button; else outlined
-  std::optional<bool> enabled;      // only an explicit false disables
-  std::function<engine::Future<void>()> onActivated;
-  std::function<void()> navigation;
+  std::string label = {};
+  std::optional<bool> highlighted = std::nullopt;  // true: the filled primary button; else outlined
+  std::optional<bool> enabled = std::nullopt;      // only an explicit false disables
+  std::function<engine::Future<void>()> onActivated = nullptr;
+  std::function<void()> navigation = nullptr;
   bool forward = false;  // moves the wizard on (Enter may activate it)
 
   bool isEnabled() const { return enabled.value_or(true); }
 
-  struct NextOptions {
-    std::optional<std::string> label;  // default: the shared catalogue's "Continue"
-    std::optional<bool> enabled;
-    std::optional<bool> highlighted;
-    std::any arguments;
-    std::function<engine::Future<void>()> onActivated;
-  };
+  using NextOptions = NextActionOptions;
   // Moves the wizard forward from `page` once `onActivated` has completed.
   static WizardAction next(Gtk::Widget& page, NextOptions options = {});
   // Goes back; enabled only when there is a page to go back to.

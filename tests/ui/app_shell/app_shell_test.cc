@@ -86,3 +86,12 @@ TEST_F(AppShellTest, AnUnsupportedVariantIsReportedAndShownAsAnError) {
   ASSERT_NE(label, nullptr);
   EXPECT_EQ(label->get_text(), "Unsupported WSL variant: Variant.SERVER");
 }
+
+TEST_F(AppShellTest, ReconfigureShowsTheSplashScreenWhileTheVariantIsUnknown) {
+  show(AppModel{.reconfigure = true});
+  ASSERT_EQ(children().size(), 1u);
+  auto* splash = dynamic_cast<SplashScreen*>(children()[0]);
+  ASSERT_NE(splash, nullptr);
+  holder_->setValue(holder_->value().copyWith(Variant::WSL_CONFIGURATION));
+  EXPECT_EQ(children()[0], splash);  // the splash stays and decides when to fade to the wizard
+}
