@@ -196,3 +196,55 @@ TEST_F(NavigatorTest, ExplicitlyDisabledNextIgnoresPressesAndTextsFollowTheLocal
   EXPECT_EQ(top().nextButton().get_label(),
             ornifel_localizations::lookupOrnifelLocalizations(Locale("de")).continueAction());
 }
+
+TEST_F(NavigatorTest, EnterActivatesTheOnlyEnabledForwardButton) {
+  auto& wizard = start({route("/a"), route("/b")}, "/a");
+  auto* entry = Gtk::make_managed<Gtk::Entry>();
+  entry->set_activates_default(true);
+  top().setHeader(entry);
+  top().rebuildActions();
+  entry->grab_focus();
+  pumpFor(std::chrono::milliseconds(20));
+  GdkEvent* press = gdk_event_new(GDK_KEY_PRESS);
+  press->key.window = GDK_WINDOW(g_object_ref(window_->get_window()->gobj()));
+  press->key.keyval = GDK_KEY_Return;
+  press->key.send_event = TRUE;
+  GdkKeymapKey* keys = nullptr;
+  gint n = 0;
+  if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), GDK_KEY_Return, &keys,
+                                        &n) &&
+      n > 0)
+    press->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+  g_free(keys);
+  gtk_main_do_event(press);
+  gdk_event_free(press);
+  EXPECT_TRUE(runUntil([&] { return wizard.currentRoute() == "/b"; }, std::chrono::seconds(2)));
+}
+
+// Renders a page in the light and the dark look, writes both to the build folder for a person
+// to look at, and checks that the dark one really is darker.
+TEST_F(NavigatorTest, PageInLightAndDarkLook) {
+  auto settings = Gtk::Settings::get_default();
+  start({route("/a"), route("/b")}, "/a");
+  top().setHeader(Gtk::make_managed<Gtk::Label>("A header aligned to the start edge"));
+  top().rebuildActions();
+  window_->resize(960, 680);
+  auto shoot = [&](bool dark) {
+    settings->property_gtk_application_prefer_dark_theme() = dark;
+    pumpFor(std::chrono::milliseconds(150));
+    auto gdkWindow = window_->get_window();
+    auto shot = Gdk::Pixbuf::create(gdkWindow, 0, 0, gdkWindow->get_width(), gdkWindow->get_height());
+    if (const char* dir = g_getenv("ORNIFEL_BINARY_DIR"))
+      shot->save(std::string(dir) + "/tests/wizard_page_" + (dark ? "dark" : "light") + ".png", "png");
+    // The mean brightness of the page's background (a corner away from every widget).
+    const guint8* pixels = shot->get_pixels();
+    const int x = shot->get_width() / 2, y = shot->get_height() * 3 / 4;
+    const guint8* p = pixels + y * shot->get_rowstride() + x * shot->get_n_channels();
+    return (p[0] + p[1] + p[2]) / 3;
+  };
+  const int light = shoot(false);
+  const int dark = shoot(true);
+  settings->property_gtk_application_prefer_dark_theme() = false;
+  EXPECT_GT(light, 180);
+  EXPECT_LT(dark, 100);
+}
