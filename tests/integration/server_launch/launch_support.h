@@ -22,46 +22,19 @@
 #include <vector>
 
 #include "support/main_loop.h"
+#include "support/temp_dir.h"
 
 namespace launch_test {
 
-inline std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-inline void writeFile(const std::string& path, const std::string& text, bool executable = false) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-  if (executable) ::chmod(path.c_str(), 0755);
-}
+using testing_support::readFile;
+using testing_support::writeFile;
 
 inline bool exists(const std::string& path) {
   std::error_code ignored;
   return std::filesystem::exists(path, ignored);
 }
 
-class TempDir {
- public:
-  TempDir() {
-    gchar* made = g_dir_make_tmp("ornifel-launch-XXXXXX", nullptr);
-    path_ = made ? made : "";
-    g_free(made);
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using testing_support::TempDir;
 
 // Sets variables for one test and puts the previous values back.
 class EnvGuard {
