@@ -28,9 +28,7 @@
 #include "client/status_monitor.h"
 #include "engine/future.h"
 
-#ifdef ORNIFEL_HAVE_FAKE_SERVER
 #include "fake_server.h"
-#endif
 
 namespace {
 
@@ -60,21 +58,6 @@ template <class T>
 const typename engine::Future<T>::Value& run(const engine::Future<T>& future) {
   while (!future.isCompleted()) g_main_context_iteration(nullptr, TRUE);
   return future.get();
-}
-
-int freePort() {
-  GSocket* socket = g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP, nullptr);
-  GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
-  GSocketAddress* any = g_inet_socket_address_new(loopback, 0);
-  g_socket_bind(socket, any, FALSE, nullptr);
-  GSocketAddress* bound = g_socket_get_local_address(socket, nullptr);
-  const int port = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(bound));
-  g_object_unref(bound);
-  g_object_unref(any);
-  g_object_unref(loopback);
-  g_socket_close(socket, nullptr);
-  g_object_unref(socket);
-  return port;
 }
 
 // The development server as a child process, ended when this goes.
@@ -160,12 +143,9 @@ int main(int argc, char** argv) {
   }
 
   std::unique_ptr<DevServer> devServer;
-#ifdef ORNIFEL_HAVE_FAKE_SERVER
   std::unique_ptr<testing_support::FakeServer> fakeServer;
-#endif
   Endpoint endpoint = Endpoint::localhost(0);
   if (fake) {
-#ifdef ORNIFEL_HAVE_FAKE_SERVER
     fakeServer = std::make_unique<testing_support::FakeServer>();
     fakeServer->setHandler([](const testing_support::RecordedRequest& request) {
       if (request.path == "/meta/status") {
@@ -176,12 +156,8 @@ int main(int argc, char** argv) {
       return testing_support::FakeReply::text("\"C\"");
     });
     endpoint = fakeServer->endpoint();
-#else
-    std::fprintf(stderr, "the fake server was not built (tests are off)\n");
-    return 1;
-#endif
   } else {
-    const int port = freePort();
+    const int port = testing_support::unusedPort();
     devServer = std::make_unique<DevServer>(port);
     endpoint = Endpoint::localhost(port);
     run(pendrel_client::waitPendrel(endpoint, {.attempts = 100, .interval = std::chrono::milliseconds(50)}));
