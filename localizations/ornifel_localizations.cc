@@ -96,11 +96,13 @@ const OrnifelLocalizations& lookupOrnifelLocalizations(const Locale& locale) {
   if (locale.languageCode() == "pt" && locale.countryCode() == "BR")
     return instance<OrnifelLocalizationsPtBr>();
   if (const Entry* entry = find(locale.languageCode())) return entry->second();
-  throw engine::ArgumentError(
-      "OrnifelLocalizations.delegate failed to load unsupported locale \"" + locale.toString() +
-      "\". This is likely an issue with the localizations generation tool. Please file "
-      "an issue with a reproducible sample app and the localizations generator "
-      "configuration that was used.");
+  throw engine::ArgumentError(unsupportedLocaleMessage("OrnifelLocalizations", locale));
+}
+
+std::string unsupportedLocaleMessage(std::string_view catalogue, const Locale& locale) {
+  return std::string(catalogue) + ".delegate failed to load unsupported locale \"" + locale.toString() +
+         "\". This is likely an issue with the localizations generation tool. Please file an issue with a "
+         "reproducible sample app and the localizations generator configuration that was used.";
 }
 
 }  // namespace ornifel_localizations

@@ -55,6 +55,10 @@ class OrnifelLocalizations {
   const Texts* inherited_;
 };
 
+// The failure text of a catalogue ("OrnifelLocalizations", "AppLocalizations") that has no
+// translation for `locale`.
+std::string unsupportedLocaleMessage(std::string_view catalogue, const Locale& locale);
+
 // The catalogue for a locale: pt_BR has its own, every other locale takes its language's.
 // Throws engine::ArgumentError for a language without a catalogue.
 const OrnifelLocalizations& lookupOrnifelLocalizations(const Locale& locale);

@@ -2,6 +2,8 @@
 
 #include "app/l10n/app_localizations.h"
 
+#include "localizations/ornifel_localizations.h"
+
 #include <algorithm>
 
 #include "engine/error.h"
@@ -39,11 +41,7 @@ const AppLocalizations& lookupAppLocalizations(const Locale& locale) {
       return entry->instance();
   }
   if (const auto* entry = find(locale.languageCode())) return entry->instance();
-  throw engine::ArgumentError(
-      "AppLocalizations.delegate failed to load unsupported locale \"" + locale.toString() +
-      "\". This is likely an issue with the localizations generation tool. Please file an "
-      "issue with a reproducible sample app and the localizations generator configuration "
-      "that was used.");
+  throw engine::ArgumentError(ornifel_localizations::unsupportedLocaleMessage("AppLocalizations", locale));
 }
 
 }  // namespace setup_app
