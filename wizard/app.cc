@@ -1,6 +1,8 @@
 #include "wizard/app.h"
 
 #include <errno.h>
+#include <glib-unix.h>
+#include <signal.h>
 
 #include <filesystem>
 
@@ -75,6 +77,20 @@ engine::Future<void> closeInOrder(std::shared_ptr<PendrelClient> client, std::sh
   co_await destroyWindow();
 }
 
+// Ending the wizard from outside (Ctrl+C, a session that ends) takes the same orderly path as
+// the close button, so the server is not left behind.
+void closeOnTermination() {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    g_unix_signal_add(
+        signal,
+        [](gpointer) -> gboolean {
+          engine::unawaited(closeWindow());
+          return G_SOURCE_CONTINUE;
+        },
+        nullptr);
+  }
+}
+
 }  // namespace
 
 engine::Future<std::optional<bool>> runWizardApp(Gtk::Widget& root, const engine::ArgResults& options,
@@ -99,6 +115,7 @@ engine::Future<std::optional<bool>> runWizardApp(Gtk::Widget& root, const engine
   onWindowClosed().onComplete([client, monitor, server](const engine::Future<void>& closed) {
     if (!closed.hasError()) engine::unawaited(closeInOrder(client, monitor, server));
   });
+  closeOnTermination();
 
   engine::Binding::instance().setWidgetErrorHandler(logUnhandled);
   engine::setUncaughtErrorHandler(logUnhandled);

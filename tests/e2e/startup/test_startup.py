@@ -143,6 +143,19 @@ class Startup(unittest.TestCase):
         self.assertFalse(os.path.exists(w.pid_file()))
         wait_for(lambda: not process_exists(pid), 15, "the launcher to end")
 
+    def test_termination_signal_takes_the_orderly_path(self):
+        w = Wizard()
+        self.addCleanup(w.close)
+        wait_for(lambda: os.path.exists(w.log), what="the log file")
+        w.set_event("registered")
+        w.wait_log("Opening socket to")
+        pid = int(open(w.pid_file()).read())
+        w.proc.terminate()
+        self.assertEqual(w.finish(), 0)
+        self.assertIn("INFO window: window closed", w.log_lines())
+        self.assertFalse(os.path.exists(w.pid_file()))
+        wait_for(lambda: not process_exists(pid), 15, "the launcher to end")
+
     def test_close_button_does_nothing_while_the_server_is_busy(self):
         os.environ.setdefault("GTK_MODULES", "gail:atk-bridge")
         from dogtail import config, tree
