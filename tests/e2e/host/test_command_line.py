@@ -1,5 +1,6 @@
 """The host's command line: the usage text byte for byte, and every parse error."""
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -71,6 +72,21 @@ class CommandLine(unittest.TestCase):
         self.assertIn(' ' * 45 + '(defaults to "/var/log/installer/ornifel_wsl_setup.log")\n'
                       + ' ' * 45 + '(defaults to "/tmp/w.log")\n', text)
         self.assertIn(' ' * 45 + '(defaults to "debug")\n', text)
+
+    def test_a_missing_application_module_is_a_clear_error(self):
+        with tempfile.TemporaryDirectory() as copy:
+            here = os.path.dirname(BINARY)
+            shutil.copy(BINARY, copy)
+            os.mkdir(os.path.join(copy, "lib"))
+            for name in os.listdir(os.path.join(here, "lib")):
+                if name != "libsetup_app.so":
+                    shutil.copy(os.path.join(here, "lib", name), os.path.join(copy, "lib"))
+            p = subprocess.run([os.path.join(copy, os.path.basename(BINARY)), "--help"], stdin=subprocess.DEVNULL,
+                               capture_output=True, timeout=60,
+                               env=dict(os.environ, XDG_RUNTIME_DIR=copy))
+        self.assertNotEqual(p.returncode, 0)
+        self.assertIn(b"Cannot load the application module", p.stderr)
+        self.assertIn(b"libsetup_app.so", p.stderr)
 
     def test_non_utf8_arguments_are_reported_not_crashed_on(self):
         code, _, err = run([b"\xff\xfe"])
