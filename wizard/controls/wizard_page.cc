@@ -31,6 +31,7 @@ WizardPage::WizardPage() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
   attributes.insert(weight);
   attributes.insert(scale);
   title_.set_attributes(attributes);
+  title_.get_accessible()->set_role(Atk::ROLE_HEADING);  // screen readers announce the page by it
   pack_start(title_, Gtk::PACK_SHRINK);
 
   body_.set_margin_start(kSpacing);
