@@ -133,8 +133,9 @@ ArgResults ArgParser::parse(const std::vector<std::string>& args) const {
 
   std::size_t i = 0;
   // The value of an option written without "=": the next argument, whatever it looks like.
-  auto nextValue = [&](const Declared& option) -> std::string {
-    if (i + 1 >= args.size()) throw FormatException("Missing argument for " + quoted(option.name) + ".");
+  // `written` names the option as the user wrote it ("name" or "-x").
+  auto nextValue = [&](const std::string& written) -> std::string {
+    if (i + 1 >= args.size()) throw FormatException("Missing argument for " + quoted(written) + ".");
     return args[++i];
   };
 
@@ -157,7 +158,7 @@ ArgResults ArgParser::parse(const std::vector<std::string>& args) const {
           if (value) throw FormatException("Flag option " + quoted(name) + " should not be given a value.");
           results.flags_[name] = true;
         } else {
-          results.options_[name] = value ? *value : nextValue(*option);
+          results.options_[name] = value ? *value : nextValue(name);
         }
         continue;
       }
@@ -175,15 +176,20 @@ ArgResults ArgParser::parse(const std::vector<std::string>& args) const {
 
     if (arg.size() >= 2 && arg[0] == '-' && isLetterOrDigit(arg[1])) {
       const std::string letter = "-" + arg.substr(1, 1);
-      const Declared* first = findByAbbr(arg[1]);
-      if (!first) throw FormatException("Could not find an option or flag " + quoted(letter) + ".");
-      if (!first->isFlag) {
-        // "-x value" or "-xvalue".
-        results.options_[first->name] = arg.size() == 2 ? nextValue(*first) : arg.substr(2);
-        continue;
-      }
       std::size_t lettersEnd = 1;
       while (lettersEnd < arg.size() && isLetterOrDigit(arg[lettersEnd])) ++lettersEnd;
+      const Declared* first = findByAbbr(arg[1]);
+      if (!first) {
+        // A letter on its own is "an option or flag"; the first of a group is a short name like the rest.
+        if (lettersEnd > 2)
+          throw FormatException("Could not find an option with short name " + quoted(letter) + ".");
+        throw FormatException("Could not find an option or flag " + quoted(letter) + ".");
+      }
+      if (!first->isFlag) {
+        // "-x value" or "-xvalue".
+        results.options_[first->name] = arg.size() == 2 ? nextValue(letter) : arg.substr(2);
+        continue;
+      }
       if (lettersEnd != arg.size()) {
         throw FormatException("Option " + quoted(letter) + " is a flag and cannot handle value " +
                               quoted(arg.substr(2)) + ".");

@@ -57,8 +57,14 @@ TEST(ArgParserTest, ShortForms) {
   EXPECT_EQ(parser.parse({"-oout.txt"}).option("output"), "out.txt");
 
   EXPECT_EQ(parseError(parser, {"-ao"}), "Option \"-o\" must be a flag to be in a collapsed \"-\".");
-  EXPECT_EQ(parseError(parser, {"-o"}), "Missing argument for \"output\".");
+  // The option is named as it was written.
+  EXPECT_EQ(parseError(parser, {"-o"}), "Missing argument for \"-o\".");
   EXPECT_EQ(parseError(parser, {"-a", "--output"}), "Missing argument for \"output\".");
+  // An undeclared letter alone, then as the first of a group.
+  EXPECT_EQ(parseError(parser, {"-x"}), "Could not find an option or flag \"-x\".");
+  EXPECT_EQ(parseError(parser, {"-x=1"}), "Could not find an option or flag \"-x\".");
+  EXPECT_EQ(parseError(parser, {"-xa"}), "Could not find an option with short name \"-x\".");
+  EXPECT_EQ(parseError(parser, {"-ax"}), "Could not find an option with short name \"-x\".");
 }
 
 TEST(ArgParserTest, UsageLaysOutThreeColumns) {

@@ -151,7 +151,7 @@ TEST_F(CommandLineTest, BadCommandLinesPrintTheErrorAndUsageOnStandardErrorAndEx
       {{"--no-log-file"}, "Cannot negate non-flag option \"no-log-file\"."},
       {{"--no-log-file=x"}, "Cannot negate non-flag option \"no-log-file\"."},
       {{"-x"}, "Could not find an option or flag \"-x\"."},
-      {{"-xh"}, "Could not find an option or flag \"-x\"."},
+      {{"-xh"}, "Could not find an option with short name \"-x\"."},
       {{"-hx"}, "Could not find an option with short name \"-x\"."},
       {{"-h1"}, "Could not find an option with short name \"-1\"."},
       {{"-h=1"}, "Option \"-h\" is a flag and cannot handle value \"=1\"."},
