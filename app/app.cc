@@ -2,6 +2,7 @@
 
 #include "app/l10n/app_localizations.h"
 #include "engine/channel.h"
+#include "localizations/supported_locales.h"
 #include "localizations/system_locale.h"
 #include "localizations/toolkit_locale.h"
 #include "wizard/utils/window.h"
@@ -24,7 +25,9 @@ OrnifelWslSetupApp::OrnifelWslSetupApp(std::shared_ptr<AppModelHolder> model)
 OrnifelWslSetupApp::~OrnifelWslSetupApp() { modelChanged_.disconnect(); }
 
 void OrnifelWslSetupApp::applyTitle(const ornifel_wizard::Locale& locale) {
-  const AppLocalizations& l10n = lookupAppLocalizations(locale);
+  // The catalogue of the offered locale the window is shown in: English for a language not offered.
+  const AppLocalizations& l10n =
+      lookupAppLocalizations(ornifel_localizations::resolveSupportedLocale(locale));
   engine::unawaited(ornifel_wizard::setWindowTitle(l10n.windowTitle()));
 }
 

@@ -1,15 +1,24 @@
 #include "wizard/controls/wizard_action.h"
 
 #include "localizations/ornifel_localizations.h"
+#include "localizations/supported_locales.h"
 #include "wizard/locale_scope.h"
 #include "wizard/navigator.h"
 
 namespace ornifel_wizard {
+namespace {
+
+// The texts of the offered locale the window is shown in (English for a language not offered).
+const ornifel_localizations::OrnifelLocalizations& texts(Gtk::Widget& page) {
+  return ornifel_localizations::lookupOrnifelLocalizations(
+      ornifel_localizations::resolveSupportedLocale(localeOf(page)));
+}
+
+}  // namespace
 
 WizardAction WizardAction::next(Gtk::Widget& page, NextOptions options) {
   WizardAction action;
-  action.label = options.label ? *options.label
-                               : ornifel_localizations::lookupOrnifelLocalizations(localeOf(page)).continueAction();
+  action.label = options.label ? *options.label : texts(page).continueAction();
   action.enabled = options.enabled;
   action.highlighted = options.highlighted;
   action.onActivated = std::move(options.onActivated);
@@ -23,9 +32,9 @@ WizardAction WizardAction::next(Gtk::Widget& page, NextOptions options) {
 
 WizardAction WizardAction::back(Gtk::Widget& page) {
   WizardAction action;
-  action.label = ornifel_localizations::lookupOrnifelLocalizations(localeOf(page)).backAction();
+  action.label = texts(page).backAction();
   Wizard* wizard = Wizard::of(page);
-  action.enabled = wizard && wizard->hasPrevious();
+  action.enabled = wizard && wizard->hasPrevious(page);
   Gtk::Widget* target = &page;
   action.navigation = [target] {
     if (Wizard* w = Wizard::of(*target)) w->back();

@@ -66,6 +66,27 @@ TEST_F(AppShellTest, TitleIsSetFromTheCatalogueAndAgainWhenTheLocaleChanges) {
   EXPECT_EQ(Gtk::Widget::get_default_direction(), Gtk::TEXT_DIR_RTL);  // Hebrew reads right to left
 }
 
+TEST_F(AppShellTest, ALanguageNotOfferedShowsTheEnglishTexts) {
+  const char* previous = g_getenv("LC_ALL");
+  const std::optional<std::string> saved = previous ? std::optional<std::string>(previous) : std::nullopt;
+  g_setenv("LC_ALL", "af_ZA.UTF-8", TRUE);
+  OrnifelWslSetupApp* app = nullptr;
+  EXPECT_NO_THROW(app = &show(AppModel{}));
+  if (saved)
+    g_setenv("LC_ALL", saved->c_str(), TRUE);
+  else
+    g_unsetenv("LC_ALL");
+  ASSERT_NE(app, nullptr);
+  EXPECT_EQ(InheritedLocale::of(*app), ornifel_wizard::Locale("af", std::nullopt, "ZA"));
+  ASSERT_TRUE(runUntil([&] { return !titles_.empty(); }));
+  EXPECT_EQ(titles_.back(), lookupAppLocalizations(ornifel_wizard::Locale("en")).windowTitle());
+  titles_.clear();
+  EXPECT_NO_THROW(InheritedLocale::apply(*app, ornifel_wizard::Locale("oc", std::nullopt, "FR")));
+  ASSERT_TRUE(runUntil([&] { return !titles_.empty(); }));
+  EXPECT_EQ(titles_.back(), lookupAppLocalizations(ornifel_wizard::Locale("en")).windowTitle());
+  EXPECT_TRUE(uncaught_.empty());
+}
+
 TEST_F(AppShellTest, BlankUntilTheVariantIsKnownAndTheWizardAfterwards) {
   show(AppModel{.routeOverride = std::nullopt});
   ASSERT_EQ(children().size(), 1u);
