@@ -156,16 +156,28 @@ std::vector<std::string> Wizard::routeNames() const {
   return names;
 }
 
-std::any Wizard::argumentsOf(const Gtk::Widget& page) const {
-  for (auto& e : entries_)
-    if (e->page == &page) return e->arguments;
-  return {};
+std::optional<std::size_t> Wizard::indexOf(const Gtk::Widget& widget) const {
+  // A page may be wrapped by what its route builds, so the entry is found from any widget inside it.
+  for (const Gtk::Widget* w = &widget; w && w != this; w = w->get_parent()) {
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+      if (entries_[i]->page == w) return i;
+  }
+  return std::nullopt;
 }
 
-EntryToken Wizard::tokenOf(const Gtk::Widget& page) const {
-  for (auto& e : entries_)
-    if (e->page == &page) return e->token;
-  return {};
+bool Wizard::hasPrevious(const Gtk::Widget& widget) const {
+  auto index = indexOf(widget);
+  return index && *index > 0;
+}
+
+std::any Wizard::argumentsOf(const Gtk::Widget& widget) const {
+  auto index = indexOf(widget);
+  return index ? entries_[*index]->arguments : std::any();
+}
+
+EntryToken Wizard::tokenOf(const Gtk::Widget& widget) const {
+  auto index = indexOf(widget);
+  return index ? EntryToken(entries_[*index]->token) : EntryToken();
 }
 
 Wizard* Wizard::of(Gtk::Widget& widget) {

@@ -47,14 +47,15 @@ class Wizard : public Gtk::Stack {
   void back();
   // Puts the top entry's replacement in its place.
   void replace(std::any arguments = {});
-  bool hasPrevious() const { return entries_.size() > 1; }
+  // Whether the entry of the page that holds `widget` is not the bottom one.
+  bool hasPrevious(const Gtk::Widget& widget) const;
 
   // The top entry's route name (empty while the stack is empty).
   std::string currentRoute() const;
   std::vector<std::string> routeNames() const;
-  // The arguments of the entry that shows `page` (empty when it is not on the stack).
-  std::any argumentsOf(const Gtk::Widget& page) const;
-  EntryToken tokenOf(const Gtk::Widget& page) const;
+  // The arguments of the entry whose page holds `widget` (empty when it is not on the stack).
+  std::any argumentsOf(const Gtk::Widget& widget) const;
+  EntryToken tokenOf(const Gtk::Widget& widget) const;
 
   // The navigator above `widget` in the widget tree, or null.
   static Wizard* of(Gtk::Widget& widget);
@@ -65,6 +66,8 @@ class Wizard : public Gtk::Stack {
  private:
   struct Entry;
   const WizardRoute* find(const std::string& name) const;
+  // The index of the entry whose page is `widget` or one of its ancestors.
+  std::optional<std::size_t> indexOf(const Gtk::Widget& widget) const;
   std::optional<std::string> following(const std::string& name,
                                        const std::function<std::optional<std::string>(const RouteSettings&)>& rule,
                                        const RouteSettings& settings) const;

@@ -45,6 +45,7 @@ WizardPage::WizardPage() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
   body_.pack_end(buttonRow_, Gtk::PACK_SHRINK);
 
   signal_map().connect([this] { updateDefault(); });
+  signal_direction_changed().connect([this](Gtk::TextDirection) { alignHeader(); });
   show_all();
 }
 
@@ -56,11 +57,17 @@ void WizardPage::setHeader(Gtk::Widget* header) {
   if (header_) body_.remove(*header_);
   header_ = header;
   if (header_) {
-    header_->set_halign(Gtk::ALIGN_START);
+    alignHeader();
     body_.pack_start(*header_, Gtk::PACK_SHRINK);
     body_.reorder_child(*header_, 0);
     header_->show();
   }
+}
+
+// GTK mirrors the start edge in right-to-left languages; the header stays on the left.
+void WizardPage::alignHeader() {
+  if (header_)
+    header_->set_halign(header_->get_direction() == Gtk::TEXT_DIR_RTL ? Gtk::ALIGN_END : Gtk::ALIGN_START);
 }
 
 void WizardPage::setContent(Gtk::Widget* content) {

@@ -1,6 +1,6 @@
 #pragma once
-// The frame every wizard page shares: a title, an optional header aligned to the start edge,
-// the content filling the height, and a row of buttons at the end edge.
+// The frame every wizard page shares: a title, an optional header aligned to the left edge (in
+// every text direction), the content filling the height, and a row of buttons at the end edge.
 
 #include <gtkmm.h>
 
@@ -30,6 +30,7 @@ class WizardPage : public Gtk::Box {
 
  private:
   void press(std::size_t index);
+  void alignHeader();
   void updateDefault();
 
   Gtk::Label title_;

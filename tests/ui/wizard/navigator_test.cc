@@ -114,6 +114,41 @@ TEST_F(NavigatorTest, NextFollowsRulesOrTableOrderAndBackReturns) {
   EXPECT_EQ(wizard.currentRoute(), "/c");
 }
 
+TEST_F(NavigatorTest, BackFollowsThePagesOwnPlaceInTheStack) {
+  auto& wizard = start({route("/a"), route("/b")}, "/a");
+  TestPage& bottom = top();
+  wizard.next();
+  // The bottom page rebuilds its buttons while another page is on top (its model notified late).
+  bottom.rebuildActions();
+  EXPECT_FALSE(bottom.backButton().get_sensitive());
+  EXPECT_TRUE(top().backButton().get_sensitive());
+  wizard.back();
+  EXPECT_FALSE(bottom.backButton().get_sensitive());  // still nothing to go back to
+}
+
+TEST_F(NavigatorTest, APageWrappedByItsRouteStillNavigates) {
+  auto wrapped = [this](std::string name) {
+    WizardRoute r = route(name);
+    r.builder = [this, name](const RouteSettings&) {
+      auto* box = Gtk::make_managed<Gtk::Box>();
+      lastPage_ = Gtk::make_managed<TestPage>(name, &alivePages_);
+      box->pack_start(*lastPage_, Gtk::PACK_EXPAND_WIDGET);
+      box->show_all();
+      return box;
+    };
+    return r;
+  };
+  auto& wizard = start({wrapped("/a"), wrapped("/b")}, "/a");
+  TestPage* first = lastPage_;
+  first->nextButton().clicked();
+  ASSERT_TRUE(runUntil([&] { return wizard.currentRoute() == "/b"; }));
+  TestPage* second = lastPage_;
+  EXPECT_TRUE(second->backButton().get_sensitive());
+  EXPECT_FALSE(first->backButton().get_sensitive());
+  second->backButton().clicked();
+  EXPECT_TRUE(runUntil([&] { return wizard.currentRoute() == "/a"; }));
+}
+
 TEST_F(NavigatorTest, ReplaceKeepsTheStackSizeAndTheNewBottomHasNoBack) {
   auto slides = route("/slides"), lang = route("/lang"), profile = route("/profile");
   slides.onReplace = [](const RouteSettings& s) -> std::optional<std::string> {
@@ -197,6 +232,29 @@ TEST_F(NavigatorTest, ExplicitlyDisabledNextIgnoresPressesAndTextsFollowTheLocal
             ornifel_localizations::lookupOrnifelLocalizations(Locale("de")).continueAction());
 }
 
+TEST_F(NavigatorTest, ButtonsOfALanguageNotOfferedAreEnglish) {
+  holder_->setValue(Locale("af", std::nullopt, "ZA"));
+  start({route("/a"), route("/b")}, "/a");
+  EXPECT_EQ(top().backButton().get_label(), "Go Back");
+  EXPECT_EQ(top().nextButton().get_label(), "Continue");
+}
+
+TEST_F(NavigatorTest, HeaderStaysOnTheLeftInRightToLeftLanguages) {
+  start({route("/a")}, "/a");
+  auto* header = Gtk::make_managed<Gtk::Label>("Header");
+  top().setHeader(header);
+  auto leftOffset = [&] {
+    pumpFor(std::chrono::milliseconds(30));
+    return header->get_allocation().get_x() - top().get_allocation().get_x();
+  };
+  EXPECT_EQ(leftOffset(), WizardPage::kSpacing);
+  Gtk::Widget::set_default_direction(Gtk::TEXT_DIR_RTL);
+  const int rightToLeft = leftOffset();
+  Gtk::Widget::set_default_direction(Gtk::TEXT_DIR_LTR);
+  EXPECT_EQ(rightToLeft, WizardPage::kSpacing);
+  EXPECT_EQ(leftOffset(), WizardPage::kSpacing);
+}
+
 TEST_F(NavigatorTest, EnterActivatesTheOnlyEnabledForwardButton) {
   auto& wizard = start({route("/a"), route("/b")}, "/a");
   auto* entry = Gtk::make_managed<Gtk::Entry>();
@@ -226,7 +284,7 @@ TEST_F(NavigatorTest, EnterActivatesTheOnlyEnabledForwardButton) {
 TEST_F(NavigatorTest, PageInLightAndDarkLook) {
   auto settings = Gtk::Settings::get_default();
   start({route("/a"), route("/b")}, "/a");
-  top().setHeader(Gtk::make_managed<Gtk::Label>("A header aligned to the start edge"));
+  top().setHeader(Gtk::make_managed<Gtk::Label>("A header aligned to the left edge"));
   top().rebuildActions();
   window_->resize(960, 680);
   auto shoot = [&](bool dark) {
