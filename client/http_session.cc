@@ -103,9 +103,10 @@ HttpSession::HttpSession(const Endpoint& endpoint) {
   auto address = endpoint.socketAddress();
   // No I/O time-out: a long poll is held by the server for as long as its state stays.
   // Overlapping requests each get a connection of their own.
-  session_ =
-      adoptGObject(soup_session_new_with_options("remote-connectable", address.get(), "timeout", 0u,
-                                                 "max-conns", 64u, "max-conns-per-host", 64u, nullptr));
+  // No proxy: a proxy named by the environment would take the connections away from the endpoint.
+  session_ = adoptGObject(soup_session_new_with_options("remote-connectable", address.get(), "proxy-resolver",
+                                                        nullptr, "timeout", 0u, "max-conns", 64u,
+                                                        "max-conns-per-host", 64u, nullptr));
 }
 
 HttpSession::~HttpSession() { soup_session_abort(session_.get()); }
@@ -126,6 +127,8 @@ GObjectPtr<SoupMessage> HttpSession::makeMessage(const HttpRequest& request) con
     soup_message_set_request_body_from_bytes(message.get(), request.json ? "application/json" : nullptr,
                                              bytes.get());
   }
+  // A redirect is the server's answer to this request, not a second request to make.
+  soup_message_add_flags(message.get(), SOUP_MESSAGE_NO_REDIRECT);
   if (request.idempotent) soup_message_add_flags(message.get(), SOUP_MESSAGE_IDEMPOTENT);
   return message;
 }

@@ -6,7 +6,9 @@
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/gio_async.h"
@@ -42,6 +44,13 @@ std::function<void(const std::exception_ptr&)> isA() {
                     << engine::describe(error).message;
     }
   };
+}
+
+// An answer that points elsewhere; the fake server has nothing scripted there.
+FakeReply redirect(unsigned status, std::string body) {
+  FakeReply reply = FakeReply::text(std::move(body), status);
+  reply.headers = {{"Location", "/elsewhere"}};
+  return reply;
 }
 
 // The error of a future that must fail.
@@ -260,13 +269,20 @@ TEST_F(ClientTest, FailedAnswers) {
       {"an unknown user name check (case matters)", validate, FakeReply::text("\"ok\""),
        isA<engine::ArgumentError>()},
       {"a variant in upper case", variant, FakeReply::text("\"WSL_SETUP\""), isA<engine::StateError>()},
+      // A redirect is an answer like any other, not a request to follow.
+      {"a redirect to a get", locale, redirect(302, "\"en_US.UTF-8\""),
+       pendrel(302, "\"en_US.UTF-8\"", "locale() returned error 302\n\"en_US.UTF-8\"")},
+      {"a redirect to a post", setLocale, redirect(303, ""),
+       pendrel(303, "", "setLocale(\"xx\") returned error 303\n")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     server.enqueue(c.reply);
+    const auto before = server.requests().size();
     const auto error = failureOf(c.call(client));
     ASSERT_TRUE(error) << "the call succeeded";
     c.check(error);
+    EXPECT_EQ(server.requests().size(), before + 1);
   }
 }
 
@@ -287,6 +303,40 @@ TEST(ClientUnixSocketTest, ConnectionsGoToTheSocketWithHostLocalhost) {
   std::remove(path.c_str());
 }
 
+// Sets the proxy variables for one test and puts the previous values back.
+class ProxyEnvironment {
+ public:
+  explicit ProxyEnvironment(const std::string& proxy) {
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"}) {
+      const char* value = g_getenv(name);
+      saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    }
+    for (const char* name : {"http_proxy", "HTTP_PROXY"}) g_setenv(name, proxy.c_str(), TRUE);
+    for (const char* name : {"no_proxy", "NO_PROXY"}) g_unsetenv(name);
+  }
+  ~ProxyEnvironment() {
+    for (const auto& [name, value] : saved_) {
+      if (value)
+        g_setenv(name.c_str(), value->c_str(), TRUE);
+      else
+        g_unsetenv(name.c_str());
+    }
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST_F(ClientTest, AProxyNamedByTheEnvironmentIsNotUsed) {
+  const ProxyEnvironment proxy("http://127.0.0.1:" + std::to_string(testing_support::unusedPort()));
+  PendrelClient fresh;
+  fresh.open(server.endpoint());
+  server.enqueue(FakeReply::text("\"C\""));
+  EXPECT_EQ(await(fresh.locale()), "C");
+  ASSERT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(server.requests()[0].target(), "/locale");
+}
+
 TEST_F(ClientTest, RebootAbsorbsAClosedConnectionButNotASocketError) {
   server.enqueue(FakeReply::closed());
   EXPECT_NO_THROW(await(client.reboot()));
@@ -294,6 +344,10 @@ TEST_F(ClientTest, RebootAbsorbsAClosedConnectionButNotASocketError) {
 
   server.enqueue(FakeReply::text("", 500));
   EXPECT_NO_THROW(await(client.reboot())) << "the answer is not looked at";
+  server.enqueue(redirect(303, ""));
+  EXPECT_NO_THROW(await(client.reboot()));
+  EXPECT_EQ(server.requests().back().target(), "/shutdown?mode=%22REBOOT%22&immediate=false")
+      << "a redirect is not followed";
 
   // A GET whose connection closes without an answer fails with the transport's error (libsoup
   // resends it once when the connection was a kept-alive one, hence a server that always hangs up).

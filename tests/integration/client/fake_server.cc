@@ -106,6 +106,9 @@ void FakeServer::answer(SoupServerMessage* message, const FakeReply& reply) {
     return;
   }
   soup_server_message_set_status(message, reply.status, nullptr);
+  SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
+  for (const auto& [name, value] : reply.headers)
+    soup_message_headers_append(headers, name.c_str(), value.c_str());
   soup_server_message_set_response(message, "application/json", SOUP_MEMORY_COPY, reply.body.data(),
                                    reply.body.size());
 }

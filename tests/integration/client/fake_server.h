@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/endpoint.h"
@@ -39,6 +40,8 @@ struct FakeReply {
   bool hangUp = false;
   // Keep the request unanswered until release().
   bool hold = false;
+  // Extra response headers, e.g. a Location.
+  std::vector<std::pair<std::string, std::string>> headers = {};
 
   static FakeReply json(const nlohmann::json& value, unsigned status = 200) { return {status, value.dump()}; }
   static FakeReply text(std::string body, unsigned status = 200) { return {status, std::move(body)}; }

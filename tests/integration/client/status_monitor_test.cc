@@ -26,6 +26,13 @@ ApplicationStatus status(const std::string& state) { return ApplicationStatus::f
 
 FakeReply reply(const std::string& state) { return FakeReply::json(statusJson(state)); }
 
+// A valid status that points elsewhere; the fake server has nothing scripted there.
+FakeReply redirect() {
+  FakeReply answer = FakeReply::json(statusJson("RUNNING"), 307);
+  answer.headers = {{"Location", "/meta/status"}};
+  return answer;
+}
+
 // What one listener received: the state names (or "null"), then "end" when the stream ended.
 class Recorder {
  public:
@@ -152,6 +159,12 @@ TEST_F(StatusMonitorTest, EdgeCases) {
        true,
        3,
        "ERROR"},
+      {"a redirect is an answer other than 200, not followed",
+       {reply("WAITING"), redirect()},
+       {"WAITING", "null"},
+       true,
+       2,
+       std::nullopt},
       {"a first answer other than 200: start gives false and no loop runs",
        {FakeReply::text("{}", 503)},
        {},
