@@ -13,6 +13,11 @@ G_DEFINE_TYPE(MyApplication, my_application, GTK_TYPE_APPLICATION)
 
 static void my_application_activate(GApplication* application) {
   MyApplication* self = MY_APPLICATION(application);
+  // A second start forwards its activation here: the wizard already runs, so show it.
+  if (GtkWindow* running = gtk_application_get_active_window(GTK_APPLICATION(application))) {
+    gtk_window_present(running);
+    return;
+  }
   GtkWindow* window = GTK_WINDOW(gtk_application_window_new(GTK_APPLICATION(application)));
 
   GtkHeaderBar* header_bar = GTK_HEADER_BAR(gtk_header_bar_new());

@@ -61,19 +61,20 @@ engine::Future<std::optional<bool>> startServer(std::shared_ptr<PendrelServer> s
   }
 }
 
-// Every step runs even when one before it failed: the window must go in the end.
+// Every step runs even when one before it failed, also one that throws at once: the window
+// must go in the end.
 engine::Future<void> closeInOrder(std::shared_ptr<PendrelClient> client, std::shared_ptr<PendrelStatusMonitor> monitor,
                                   std::shared_ptr<PendrelServer> server) {
-  auto step = [](const char* what, engine::Future<void> f) -> engine::Future<void> {
+  auto step = [](const char* what, std::function<engine::Future<void>()> run) -> engine::Future<void> {
     try {
-      co_await f;
+      co_await run();
     } catch (...) {
       runnerLog().error(std::string("Closing: ") + what + " failed", std::current_exception());
     }
   };
-  co_await step("stopping the status monitor", monitor->stop());
-  co_await step("closing the client", client->close());
-  co_await step("stopping the server", server->stop());
+  co_await step("stopping the status monitor", [monitor] { return monitor->stop(); });
+  co_await step("closing the client", [client] { return client->close(); });
+  co_await step("stopping the server", [server] { return server->stop(); });
   co_await destroyWindow();
 }
 

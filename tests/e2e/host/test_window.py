@@ -69,5 +69,20 @@ class HostWindow(unittest.TestCase):
         self.assertEqual(minimum.groups(), maximum.groups())  # the window manager cannot resize it
 
 
+class SecondStart(HostWindow):
+    def test_a_second_start_shows_the_running_window_instead_of_another(self):
+        app = self.find_app()
+        env = dict(os.environ, XDG_RUNTIME_DIR=self.runtime.name)
+        second = subprocess.run([BINARY, "--log-file=" + os.path.join(self.runtime.name, "second.log")], env=env,
+                                stdin=subprocess.DEVNULL, capture_output=True, timeout=30)
+        self.assertEqual(second.returncode, 0)
+        time.sleep(1)
+        frames = [f for f in app.children if f.roleName == "frame"]
+        self.assertEqual(len(frames), 1)
+        self.assertIsNone(self.proc.poll())  # the first one runs on
+
+    test_fixed_size_window_with_only_a_close_button = None
+
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)
