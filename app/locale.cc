@@ -14,4 +14,8 @@ void InheritedLocale::apply(Gtk::Widget& widget, const ornifel_wizard::Locale& l
   holder->setValue(locale);
 }
 
+const AppLocalizations& appLocalizationsOf(Gtk::Widget& widget) {
+  return lookupAppLocalizations(ornifel_wizard::textLocaleOf(widget));
+}
+
 }  // namespace setup_app

@@ -3,6 +3,7 @@
 
 #include <gtkmm.h>
 
+#include "app/l10n/app_localizations.h"
 #include "wizard/locale_scope.h"
 
 namespace setup_app {
@@ -14,5 +15,8 @@ class InheritedLocale {
   // Shows the whole window in `locale` at once.
   static void apply(Gtk::Widget& widget, const ornifel_wizard::Locale& locale);
 };
+
+// The message catalogue for the texts under `widget` (English for a language not offered).
+const AppLocalizations& appLocalizationsOf(Gtk::Widget& widget);
 
 }  // namespace setup_app

@@ -1,5 +1,7 @@
 #include "wizard/locale_scope.h"
 
+#include "localizations/supported_locales.h"
+
 namespace ornifel_wizard {
 namespace {
 
@@ -49,6 +51,8 @@ Locale localeOf(Gtk::Widget& widget) {
   auto holder = localeHolderOf(widget);
   return holder ? holder->value() : Locale("en", std::nullopt, "US");
 }
+
+Locale textLocaleOf(Gtk::Widget& widget) { return ornifel_localizations::resolveSupportedLocale(localeOf(widget)); }
 
 void onLocale(Gtk::Widget& widget, std::function<void(const Locale&)> apply) {
   auto* follower = new LocaleFollower{&widget, std::move(apply), {}, {}, {}};

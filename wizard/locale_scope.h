@@ -22,6 +22,10 @@ std::shared_ptr<LocaleHolder> localeHolderOf(Gtk::Widget& widget);
 // The locale above `widget`; English (United States) when none is provided.
 Locale localeOf(Gtk::Widget& widget);
 
+// The offered locale that the texts under `widget` come from: the widget's locale resolved to a
+// supported one (English for a language that is not offered).
+Locale textLocaleOf(Gtk::Widget& widget);
+
 // Runs `apply` with the widget's locale as soon as the widget is in a tree that provides one,
 // and again at every change of it, for as long as the widget lives. The single place where a
 // widget sets its texts.

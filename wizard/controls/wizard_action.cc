@@ -1,7 +1,6 @@
 #include "wizard/controls/wizard_action.h"
 
 #include "localizations/ornifel_localizations.h"
-#include "localizations/supported_locales.h"
 #include "wizard/locale_scope.h"
 #include "wizard/navigator.h"
 
@@ -10,8 +9,7 @@ namespace {
 
 // The texts of the offered locale the window is shown in (English for a language not offered).
 const ornifel_localizations::OrnifelLocalizations& texts(Gtk::Widget& page) {
-  return ornifel_localizations::lookupOrnifelLocalizations(
-      ornifel_localizations::resolveSupportedLocale(localeOf(page)));
+  return ornifel_localizations::lookupOrnifelLocalizations(textLocaleOf(page));
 }
 
 }  // namespace

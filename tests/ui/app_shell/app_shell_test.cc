@@ -84,6 +84,9 @@ TEST_F(AppShellTest, ALanguageNotOfferedShowsTheEnglishTexts) {
   EXPECT_NO_THROW(InheritedLocale::apply(*app, ornifel_wizard::Locale("oc", std::nullopt, "FR")));
   ASSERT_TRUE(runUntil([&] { return !titles_.empty(); }));
   EXPECT_EQ(titles_.back(), lookupAppLocalizations(ornifel_wizard::Locale("en")).windowTitle());
+  EXPECT_EQ(appLocalizationsOf(*app).localeName(), "en");  // what pages read their texts from
+  InheritedLocale::apply(*app, ornifel_wizard::Locale("de", std::nullopt, "AT"));
+  EXPECT_EQ(appLocalizationsOf(*app).localeName(), "de");
   EXPECT_TRUE(uncaught_.empty());
 }
 
