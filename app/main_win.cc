@@ -124,9 +124,13 @@ engine::Future<void> main(std::vector<std::string> arguments) {
   auto server = std::make_shared<PendrelServer>(process, endpoint);
   const std::map<std::string, std::string> environment = values.serverEnvironment;
 
-  co_await ornifel_wizard::runWizardApp(*root, options, serverArgs, environment, client, monitor, server);
+  // Named futures: GCC 12 mishandles objects made for a call inside a co_await expression.
+  engine::Future<std::optional<bool>> serverReady =
+      ornifel_wizard::runWizardApp(*root, options, serverArgs, environment, client, monitor, server);
+  co_await serverReady;
 
-  const Variant variant = co_await client->variant();
+  engine::Future<Variant> variantAnswered = client->variant();
+  const Variant variant = co_await variantAnswered;
   handleVariant(variant, client, monitor, model);
 }
 

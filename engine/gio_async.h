@@ -29,14 +29,15 @@ class GioError : public Error {
 
 // Starts a GIO operation and gives its result as a future. `start` receives the callback
 // and its data; `finish` turns the GAsyncResult into the value (it throws GioError on failure).
-template <class T>
-Future<T> gioAsync(const std::function<void(GAsyncReadyCallback, gpointer)>& start,
-                   std::function<T(GObject*, GAsyncResult*)> finish) {
+// Both are taken as they are (no std::function is made in the caller's expression), so a call
+// may stand inside a co_await expression.
+template <class T, class Start, class Finish>
+Future<T> gioAsync(Start&& start, Finish&& finish) {
   struct Call {
     Completer<T> completer;
     std::function<T(GObject*, GAsyncResult*)> finish;
   };
-  auto* call = new Call{Completer<T>(), std::move(finish)};
+  auto* call = new Call{Completer<T>(), std::forward<Finish>(finish)};
   auto future = call->completer.future();
   start(
       [](GObject* source, GAsyncResult* result, gpointer data) {

@@ -51,9 +51,11 @@ engine::Future<std::optional<bool>> startServer(std::shared_ptr<PendrelServer> s
                                                 std::shared_ptr<PendrelClient> client,
                                                 std::shared_ptr<PendrelStatusMonitor> monitor) {
   try {
-    const Endpoint endpoint = co_await server->start(std::move(args), std::move(environment));
+    engine::Future<Endpoint> started = server->start(std::move(args), std::move(environment));
+    const Endpoint endpoint = co_await started;
     client->open(endpoint);
-    co_return co_await monitor->start(endpoint);
+    engine::Future<bool> monitoring = monitor->start(endpoint);
+    co_return co_await monitoring;
   } catch (...) {
     // Says in the log file why the wizard waits; the error itself goes on to the caller.
     runnerLog().error("The installer server did not come up", std::current_exception());
@@ -61,21 +63,29 @@ engine::Future<std::optional<bool>> startServer(std::shared_ptr<PendrelServer> s
   }
 }
 
-// Every step runs even when one before it failed, also one that throws at once: the window
-// must go in the end.
+// Runs one step of the close path; a failure, also one thrown at once, is logged and the path
+// goes on.
+engine::Future<void> closeStep(const char* what, std::function<engine::Future<void>()> run) {
+  try {
+    engine::Future<void> done = run();
+    co_await done;
+  } catch (...) {
+    runnerLog().error(std::string("Closing: ") + what + " failed", std::current_exception());
+  }
+}
+
+// Every step runs even when one before it failed: the window must go in the end. (Each step is
+// a named future: GCC 12 mishandles temporaries inside a co_await expression.)
 engine::Future<void> closeInOrder(std::shared_ptr<PendrelClient> client, std::shared_ptr<PendrelStatusMonitor> monitor,
                                   std::shared_ptr<PendrelServer> server) {
-  auto step = [](const char* what, std::function<engine::Future<void>()> run) -> engine::Future<void> {
-    try {
-      co_await run();
-    } catch (...) {
-      runnerLog().error(std::string("Closing: ") + what + " failed", std::current_exception());
-    }
-  };
-  co_await step("stopping the status monitor", [monitor] { return monitor->stop(); });
-  co_await step("closing the client", [client] { return client->close(); });
-  co_await step("stopping the server", [server] { return server->stop(); });
-  co_await destroyWindow();
+  engine::Future<void> monitorStopped = closeStep("stopping the status monitor", [monitor] { return monitor->stop(); });
+  co_await monitorStopped;
+  engine::Future<void> clientClosed = closeStep("closing the client", [client] { return client->close(); });
+  co_await clientClosed;
+  engine::Future<void> serverStopped = closeStep("stopping the server", [server] { return server->stop(); });
+  co_await serverStopped;
+  engine::Future<void> destroyed = destroyWindow();
+  co_await destroyed;
 }
 
 // Ending the wizard from outside (Ctrl+C, a session that ends) takes the same orderly path as

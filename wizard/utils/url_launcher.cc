@@ -20,18 +20,21 @@ const engine::MethodChannel& channel() {
 }  // namespace
 
 engine::Future<bool> UrlLauncher::launchUrl(std::string url) {
-  const engine::Json canOpen = co_await channel().invokeMethod("canOpen", url);
+  engine::Future<engine::Json> asked = channel().invokeMethod("canOpen", url);
+  const engine::Json canOpen = co_await asked;
   if (canOpen != true) {
     log().error("Unable to launch " + url);
     co_return false;
   }
   log().debug("Launching " + url);
-  const engine::Json opened = co_await channel().invokeMethod("open", url);
+  engine::Future<engine::Json> launched = channel().invokeMethod("open", url);
+  const engine::Json opened = co_await launched;
   co_return opened == true;
 }
 
 engine::Future<bool> launchUrl(std::string url) {
-  co_return co_await ornifel_service::getService<UrlLauncher>()->launchUrl(std::move(url));
+  engine::Future<bool> launched = ornifel_service::getService<UrlLauncher>()->launchUrl(std::move(url));
+  co_return co_await launched;
 }
 
 }  // namespace ornifel_wizard

@@ -26,7 +26,8 @@ class WindowControlChannel {
   }
 
   engine::Future<void> call(const std::string& method, engine::Json argument = nullptr) {
-    co_await channel_.invokeMethod(method, std::move(argument));
+    engine::Future<engine::Json> reply = channel_.invokeMethod(method, std::move(argument));
+    co_await reply;
   }
 
   void add(WindowListener* l) { listeners_.push_back(l); }
