@@ -57,7 +57,8 @@ void followClosability(const std::shared_ptr<PendrelStatusMonitor>& monitor) {
 
 engine::Future<void> askLanguageAlreadySet(std::shared_ptr<PendrelClient> client,
                                            std::shared_ptr<AppModelHolder> model) {
-  const bool languageAlreadySet = co_await ornifel_wizard::isLocaleSet(client);
+  engine::Future<bool> asked = ornifel_wizard::isLocaleSet(client);
+  const bool languageAlreadySet = co_await asked;
   model->setValue(model->value().copyWith(Variant::WSL_SETUP, languageAlreadySet));
 }
 
@@ -82,7 +83,9 @@ engine::Future<void> main(std::vector<std::string> arguments) {
   const LaunchValues values = LaunchValues::fromOptions(options);
   const ServerMode mode = values.live ? ServerMode::LIVE : ServerMode::DRY_RUN;
 
-  const std::shared_ptr<ReservedSocket> socket = co_await TcpSocketService().getRandomPortSocket();
+  const TcpSocketService ports;
+  engine::Future<std::shared_ptr<ReservedSocket>> reserved = ports.getRandomPortSocket();
+  const std::shared_ptr<ReservedSocket> socket = co_await reserved;
 
   // The events live as long as the process; the close event closes the window when set.
   static std::optional<WslSetupEvents> events;

@@ -137,7 +137,8 @@ engine::Future<std::string> PendrelClient::get(std::string_view path, std::strin
 }
 
 engine::Future<nlohmann::json> PendrelClient::getJson(std::string_view path, std::string label) {
-  const std::string text = co_await get(path, label);
+  auto answered = get(path, label);
+  const std::string text = co_await answered;
   nlohmann::json json = parseJson(text);
   if (!json.is_object()) throw JsonTypeError(label + ": the answer is not a JSON object: " + json.dump());
   co_return json;
@@ -152,24 +153,28 @@ engine::Future<void> PendrelClient::post(std::string_view path, std::string body
 }
 
 engine::Future<std::string> PendrelClient::locale() {
-  std::string text = co_await get("locale", "locale()");
+  auto answered = get("locale", "locale()");
+  std::string text = co_await answered;
   std::erase(text, '"');
   co_return text;
 }
 
 engine::Future<void> PendrelClient::setLocale(std::string locale) {
-  co_await post("locale", quote(locale), "setLocale(" + quote(locale) + ")");
+  auto posted = post("locale", quote(locale), "setLocale(" + quote(locale) + ")");
+  co_await posted;
 }
 
 engine::Future<IdentityData> PendrelClient::identity() {
-  co_return IdentityData::fromJson(co_await getJson("identity", "identity()"));
+  auto answered = getJson("identity", "identity()");
+  co_return IdentityData::fromJson(co_await answered);
 }
 
 engine::Future<void> PendrelClient::setIdentity(IdentityData identity) {
   auto json = identity.toJson();
   const std::string body = json.dump();
   json.erase("crypted_password");
-  co_await post("identity", body, "setIdentity(" + json.dump() + ")");
+  auto posted = post("identity", body, "setIdentity(" + json.dump() + ")");
+  co_await posted;
 }
 
 engine::Future<UsernameValidation> PendrelClient::validateUsername(std::string username) {
@@ -185,34 +190,42 @@ engine::Future<UsernameValidation> PendrelClient::validateUsername(std::string u
 }
 
 engine::Future<Variant> PendrelClient::variant() {
-  co_return VariantString::fromString(unquote(co_await get("meta/client_variant", "variant()")));
+  auto answered = get("meta/client_variant", "variant()");
+  const std::string text = co_await answered;
+  co_return VariantString::fromString(unquote(text));
 }
 
 engine::Future<WSLConfigurationBase> PendrelClient::wslConfigurationBase() {
-  co_return WSLConfigurationBase::fromJson(co_await getJson("wslconfbase", "wslconfbase()"));
+  auto answered = getJson("wslconfbase", "wslconfbase()");
+  co_return WSLConfigurationBase::fromJson(co_await answered);
 }
 
 engine::Future<void> PendrelClient::setWslConfigurationBase(WSLConfigurationBase configuration) {
   const std::string json = configuration.toJson().dump();
-  co_await post("wslconfbase", json, "setWslconfbase(" + json + ")");
+  auto posted = post("wslconfbase", json, "setWslconfbase(" + json + ")");
+  co_await posted;
 }
 
 engine::Future<WSLConfigurationAdvanced> PendrelClient::wslConfigurationAdvanced() {
-  co_return WSLConfigurationAdvanced::fromJson(co_await getJson("wslconfadvanced", "wslconfadvanced()"));
+  auto answered = getJson("wslconfadvanced", "wslconfadvanced()");
+  co_return WSLConfigurationAdvanced::fromJson(co_await answered);
 }
 
 engine::Future<void> PendrelClient::setWslConfigurationAdvanced(WSLConfigurationAdvanced configuration) {
   const std::string json = configuration.toJson().dump();
-  co_await post("wslconfadvanced", json, "setWslconfadvanced(" + json + ")");
+  auto posted = post("wslconfadvanced", json, "setWslconfadvanced(" + json + ")");
+  co_await posted;
 }
 
 engine::Future<WSLSetupOptions> PendrelClient::wslSetupOptions() {
-  co_return WSLSetupOptions::fromJson(co_await getJson("wslsetupoptions", "wslsetupoptions()"));
+  auto answered = getJson("wslsetupoptions", "wslsetupoptions()");
+  co_return WSLSetupOptions::fromJson(co_await answered);
 }
 
 engine::Future<void> PendrelClient::setWslSetupOptions(WSLSetupOptions options) {
   const std::string json = options.toJson().dump();
-  co_await post("wslsetupoptions", json, "setWslSetupOptions(" + json + ")");
+  auto posted = post("wslsetupoptions", json, "setWslSetupOptions(" + json + ")");
+  co_await posted;
 }
 
 engine::Future<void> PendrelClient::reboot() {

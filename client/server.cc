@@ -25,7 +25,8 @@ engine::Future<Endpoint> startServer(std::shared_ptr<PendrelProcess> process, En
                                      std::map<std::string, std::string> extraEnvironment) {
   auto started = process->start(std::move(extraArguments), std::move(extraEnvironment));
   co_await started;
-  co_await waitPendrel(endpoint, timing);
+  auto ready = waitPendrel(endpoint, timing);
+  co_await ready;
   co_return endpoint;
 }
 

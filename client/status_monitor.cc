@@ -84,7 +84,8 @@ engine::Future<void> listen(std::shared_ptr<State> state) {
     ~Reset() { state.polling = false; }
   } reset{*state};
   while (state->status && streamOpen(*state)) {
-    const StatusEvent status = co_await fetchStatus(state);
+    auto fetched = fetchStatus(state);
+    const StatusEvent status = co_await fetched;
     updateStatus(*state, status);
   }
 }
@@ -102,7 +103,8 @@ engine::Future<bool> PendrelStatusMonitor::start(const Endpoint& endpoint) {
   // The connection rule is fixed when the session is made.
   state->session = std::make_shared<HttpSession>(endpoint);
   if (state->stopped) state->session->abort();
-  const StatusEvent status = co_await fetchStatus(state);
+  auto fetched = fetchStatus(state);
+  const StatusEvent status = co_await fetched;
   updateStatus(*state, status);
   engine::unawaited(listen(state));
   co_return state->status.has_value();

@@ -275,12 +275,14 @@ engine::Future<void> PendrelProcess::stop() {
   if (!child_) co_return;
   auto child = child_;
   g_subprocess_send_signal(child.get(), SIGTERM);
-  if (co_await waitForExit(child, stopTimeout_)) co_return;
+  auto ended = waitForExit(child, stopTimeout_);
+  if (co_await ended) co_return;
 
   serverLog().warning("Server (PID: " + (childPid_ ? std::to_string(*childPid_) : std::string("null")) +
                       ") did not end after the termination request; killing it");
   g_subprocess_force_exit(child.get());
-  co_await waitForExit(child, std::nullopt);
+  auto killed = waitForExit(child, std::nullopt);
+  co_await killed;
 }
 
 }  // namespace pendrel_client
