@@ -152,6 +152,19 @@ engine::Future<void> PendrelClient::post(std::string_view path, std::string body
   co_await answered;
 }
 
+template <class Record>
+engine::Future<Record> PendrelClient::load(std::string_view path, std::string label) {
+  auto answered = getJson(path, std::move(label));
+  co_return Record::fromJson(co_await answered);
+}
+
+template <class Record>
+engine::Future<void> PendrelClient::save(std::string_view path, const Record& record, std::string_view operation) {
+  const std::string json = record.toJson().dump();
+  auto posted = post(path, json, std::string(operation) + "(" + json + ")");
+  co_await posted;
+}
+
 engine::Future<std::string> PendrelClient::locale() {
   auto answered = get("locale", "locale()");
   std::string text = co_await answered;
@@ -164,10 +177,7 @@ engine::Future<void> PendrelClient::setLocale(std::string locale) {
   co_await posted;
 }
 
-engine::Future<IdentityData> PendrelClient::identity() {
-  auto answered = getJson("identity", "identity()");
-  co_return IdentityData::fromJson(co_await answered);
-}
+engine::Future<IdentityData> PendrelClient::identity() { return load<IdentityData>("identity", "identity()"); }
 
 engine::Future<void> PendrelClient::setIdentity(IdentityData identity) {
   auto json = identity.toJson();
@@ -196,36 +206,27 @@ engine::Future<Variant> PendrelClient::variant() {
 }
 
 engine::Future<WSLConfigurationBase> PendrelClient::wslConfigurationBase() {
-  auto answered = getJson("wslconfbase", "wslconfbase()");
-  co_return WSLConfigurationBase::fromJson(co_await answered);
+  return load<WSLConfigurationBase>("wslconfbase", "wslconfbase()");
 }
 
 engine::Future<void> PendrelClient::setWslConfigurationBase(WSLConfigurationBase configuration) {
-  const std::string json = configuration.toJson().dump();
-  auto posted = post("wslconfbase", json, "setWslconfbase(" + json + ")");
-  co_await posted;
+  return save("wslconfbase", configuration, "setWslconfbase");
 }
 
 engine::Future<WSLConfigurationAdvanced> PendrelClient::wslConfigurationAdvanced() {
-  auto answered = getJson("wslconfadvanced", "wslconfadvanced()");
-  co_return WSLConfigurationAdvanced::fromJson(co_await answered);
+  return load<WSLConfigurationAdvanced>("wslconfadvanced", "wslconfadvanced()");
 }
 
 engine::Future<void> PendrelClient::setWslConfigurationAdvanced(WSLConfigurationAdvanced configuration) {
-  const std::string json = configuration.toJson().dump();
-  auto posted = post("wslconfadvanced", json, "setWslconfadvanced(" + json + ")");
-  co_await posted;
+  return save("wslconfadvanced", configuration, "setWslconfadvanced");
 }
 
 engine::Future<WSLSetupOptions> PendrelClient::wslSetupOptions() {
-  auto answered = getJson("wslsetupoptions", "wslsetupoptions()");
-  co_return WSLSetupOptions::fromJson(co_await answered);
+  return load<WSLSetupOptions>("wslsetupoptions", "wslsetupoptions()");
 }
 
 engine::Future<void> PendrelClient::setWslSetupOptions(WSLSetupOptions options) {
-  const std::string json = options.toJson().dump();
-  auto posted = post("wslsetupoptions", json, "setWslSetupOptions(" + json + ")");
-  co_await posted;
+  return save("wslsetupoptions", options, "setWslSetupOptions");
 }
 
 engine::Future<void> PendrelClient::reboot() {

@@ -70,6 +70,11 @@ class PendrelClient {
   engine::Future<std::string> get(std::string_view path, std::string label);
   engine::Future<nlohmann::json> getJson(std::string_view path, std::string label);
   engine::Future<void> post(std::string_view path, std::string body, std::string label);
+  // A record read from `path`, and one posted to it with its JSON in the label.
+  template <class Record>
+  engine::Future<Record> load(std::string_view path, std::string label);
+  template <class Record>
+  engine::Future<void> save(std::string_view path, const Record& record, std::string_view operation);
 
   std::optional<Endpoint> endpoint_;
   std::shared_ptr<HttpSession> session_;
