@@ -190,6 +190,18 @@ inline bool processAlive(long pid) {
   return close != std::string::npos && close + 2 < status.size() && status[close + 2] != 'Z';
 }
 
+// Waits until a child just started runs `program` (the last one its launcher script execs) with
+// its environment in place: before that /proc shows the forked copy of this test, or an empty
+// environment while an exec is under way.
+inline bool waitUntilRunning(long pid, const std::string& program) {
+  const std::string proc = "/proc/" + std::to_string(pid);
+  return testing_support::runUntil([&] {
+    std::error_code error;
+    const auto exe = std::filesystem::read_symlink(proc + "/exe", error);
+    return !error && exe.filename() == program && !readFile(proc + "/environ").empty();
+  });
+}
+
 // The words of /proc/PID/cmdline or /proc/PID/environ.
 inline std::vector<std::string> procWords(long pid, const std::string& what) {
   const std::string raw = readFile("/proc/" + std::to_string(pid) + "/" + what);

@@ -317,8 +317,9 @@ TEST_F(ServerLaunchTest, ExtraEnvironmentIsAddedAndReplacesTheDescriptionsWslenv
   useLauncherScript("exec sleep 30\n");
   auto process = make(serverCommand(50000));
   await(process->start({}, {{"WSLENV", "ONLY_THIS"}, {"ORNIFEL_EXTRA", "1"}}));
+  ASSERT_TRUE(waitUntilRunning(static_cast<long>(*process->pid()), "sleep"));
   const auto environment = procWords(static_cast<long>(*process->pid()), "environ");
-  EXPECT_TRUE(contains(environment, "WSLENV=ONLY_THIS"));
+  EXPECT_TRUE(contains(environment, "WSLENV=ONLY_THIS")) << testing::PrintToString(environment);
   EXPECT_FALSE(contains(environment, "WSLENV=:DRYRUN_RECONFIG"));
   EXPECT_TRUE(contains(environment, "ORNIFEL_EXTRA=1"));
   EXPECT_TRUE(contains(environment, "PATH=" + dir_ / "bin" + ":" + originalPath_))
