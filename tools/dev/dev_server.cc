@@ -330,29 +330,20 @@ class DevServer {
 
     if (index + 1 >= timeline_.size()) return;
     if (step.until == Step::Until::elapsed) {
-      stepTimer_ = g_timeout_add(
-          static_cast<guint>(step.duration.count()),
-          [](gpointer self) -> gboolean {
-            auto* server = static_cast<DevServer*>(self);
-            server->stepTimer_ = 0;
-            server->enterStep(server->step_ + 1);
-            return G_SOURCE_REMOVE;
-          },
-          this);
+      stepTimer_ = g_timeout_add(static_cast<guint>(step.duration.count()), &DevServer::advance, this);
     } else if (step.until == Step::Until::posted && posted_) {
       advanceSoon();
     }
   }
 
-  void advanceSoon() {
-    stepTimer_ = g_idle_add(
-        [](gpointer self) -> gboolean {
-          auto* server = static_cast<DevServer*>(self);
-          server->stepTimer_ = 0;
-          server->enterStep(server->step_ + 1);
-          return G_SOURCE_REMOVE;
-        },
-        this);
+  void advanceSoon() { stepTimer_ = g_idle_add(&DevServer::advance, this); }
+
+  // The timeline's next step, from a timer or an idle callback.
+  static gboolean advance(gpointer self) {
+    auto* server = static_cast<DevServer*>(self);
+    server->stepTimer_ = 0;
+    server->enterStep(server->step_ + 1);
+    return G_SOURCE_REMOVE;
   }
 
   void markPosted() {

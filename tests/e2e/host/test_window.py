@@ -13,6 +13,9 @@ os.environ.setdefault("GTK_MODULES", "gail:atk-bridge")
 from dogtail import config  # noqa: E402
 from dogtail import tree  # noqa: E402
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from e2e_support import end_process, find_application  # noqa: E402
+
 config.config.searchShowingOnly = True
 config.config.defaultDelay = 0.2
 config.config.searchCutoffCount = 40
@@ -26,22 +29,14 @@ class HostWindow(unittest.TestCase):
         self.proc = subprocess.Popen([BINARY, "--log-file=" + log], env=env, stdin=subprocess.DEVNULL)
 
     def tearDown(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
+        end_process(self.proc)
         self.runtime.cleanup()
 
     def find_app(self):
-        deadline = time.time() + 30
-        while time.time() < deadline:
-            for app in tree.root.applications():
-                if app.name == "ornifel_wsl_setup":
-                    return app
-            time.sleep(0.3)
-        self.fail("the window never appeared")
+        app = find_application(tree)
+        if app is None:
+            self.fail("the window never appeared")
+        return app
 
     def window_id(self):
         out = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout

@@ -9,6 +9,9 @@ import tempfile
 import time
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from e2e_support import end_process, find_application  # noqa: E402
+
 BINARY = sys.argv.pop(1)
 DEV = sys.argv.pop(1)
 DISTRO = "Ornifel-Preview"
@@ -89,12 +92,7 @@ class Wizard:
         return self.proc.returncode
 
     def close(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
+        end_process(self.proc)
         self.dir.cleanup()
 
 
@@ -169,8 +167,8 @@ class Startup(unittest.TestCase):
         w.set_event("registered")
         w.wait_log("=> ApplicationStatus(state: ApplicationState.RUNNING", 40)
 
-        app = wait_for(lambda: next((a for a in tree.root.applications() if a.name == "ornifel_wsl_setup"), None),
-                       30, "the window")
+        app = find_application(tree)
+        self.assertIsNotNone(app, "the window never appeared")
         frame = app.child(roleName="frame", recursive=False)
         close = wait_for(lambda: next((b for b in frame.findChildren(lambda n: n.roleName == "push button")
                                        if b.name == "Close" and b.showing), None) is None, 10,
