@@ -9,6 +9,7 @@ struct Wizard::Entry {
   std::any arguments;
   std::string childName;
   Gtk::Widget* page = nullptr;  // owned by the stack while shown
+  std::shared_ptr<PageModel> model;
   engine::Completer<void> popped;
   std::shared_ptr<const void> token = std::make_shared<int>(0);
 };
@@ -30,6 +31,8 @@ Wizard::Wizard(std::vector<WizardRoute> routes, std::string initialRoute) {
 
 Wizard::~Wizard() {
   // Pages go with the stack; nobody waits on their completions any more.
+  for (auto& entry : entries_)
+    if (entry->model) entry->model->dispose();
   leaving_.clear();
   entries_.clear();
 }
@@ -83,7 +86,9 @@ std::unique_ptr<Wizard::Entry> Wizard::makeEntry(const std::string& name, std::a
 // Builds the page once its entry is in place, so the page sees the stack it belongs to.
 void Wizard::mount(Entry& entry) {
   const WizardRoute* route = find(entry.name);
-  entry.page = route->builder(RouteSettings{entry.name, entry.arguments});
+  BuiltPage built = route->builder(RouteSettings{entry.name, entry.arguments});
+  entry.page = built.page;
+  entry.model = std::move(built.model);
   add(*entry.page, entry.childName);
   entry.page->show();
 }
@@ -92,9 +97,15 @@ void Wizard::show(Entry& entry, Gtk::StackTransitionType transition) {
   set_visible_child(entry.childName, transition);
 }
 
+// The model goes at once, so nothing it still hears reaches a page on its way out; the page
+// itself stays until its slide-out has finished.
 void Wizard::retire(std::unique_ptr<Entry> entry) {
   if (!entry->popped.isCompleted()) entry->popped.complete();
   entry->token.reset();
+  if (entry->model) {
+    entry->model->dispose();
+    entry->model.reset();
+  }
   leaving_.push_back(std::move(entry));
 }
 
@@ -110,8 +121,13 @@ void Wizard::onTransitionDone() {
   leaving_.clear();
 }
 
-engine::Future<void> Wizard::next(std::any arguments) {
-  if (entries_.empty()) return engine::Future<void>::value();
+bool Wizard::isOnTop(const Gtk::Widget& widget) const {
+  auto index = indexOf(widget);
+  return index && *index + 1 == entries_.size();
+}
+
+engine::Future<void> Wizard::next(const Gtk::Widget& from, std::any arguments) {
+  if (!isOnTop(from)) return engine::Future<void>::value();
   const Entry& top = *entries_.back();
   const WizardRoute* route = find(top.name);
   auto name = following(top.name, route ? route->onNext : nullptr, RouteSettings{top.name, arguments});
@@ -123,8 +139,8 @@ engine::Future<void> Wizard::next(std::any arguments) {
   return entries_.back()->popped.future();
 }
 
-void Wizard::back() {
-  if (entries_.size() < 2) return;
+void Wizard::back(const Gtk::Widget& from) {
+  if (entries_.size() < 2 || !isOnTop(from)) return;
   auto top = std::move(entries_.back());
   entries_.pop_back();
   show(*entries_.back(), Gtk::STACK_TRANSITION_TYPE_SLIDE_RIGHT);
@@ -133,8 +149,8 @@ void Wizard::back() {
   changed_.emit();
 }
 
-void Wizard::replace(std::any arguments) {
-  if (entries_.empty()) return;
+void Wizard::replace(const Gtk::Widget& from, std::any arguments) {
+  if (!isOnTop(from)) return;
   const Entry& top = *entries_.back();
   const WizardRoute* route = find(top.name);
   auto name = following(top.name, route ? route->onReplace : nullptr, RouteSettings{top.name, arguments});

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/future.h"
+#include "wizard/page_model.h"
 
 namespace ornifel_wizard {
 
@@ -20,10 +21,19 @@ struct RouteSettings {
   std::any arguments;
 };
 
+// What a route's factory makes: the page (a managed widget) and, when it has one, its model, which
+// the entry owns and disposes when it leaves the stack.
+struct BuiltPage {
+  BuiltPage(Gtk::Widget* page = nullptr, std::shared_ptr<PageModel> model = nullptr)  // NOLINT: implicit
+      : page(page), model(std::move(model)) {}
+  Gtk::Widget* page;
+  std::shared_ptr<PageModel> model;
+};
+
 struct WizardRoute {
   std::string name;
-  // Makes the page for an entry (a managed widget); called once per push.
-  std::function<Gtk::Widget*(const RouteSettings&)> builder;
+  // Makes the page for an entry; called once per push.
+  std::function<BuiltPage(const RouteSettings&)> builder;
   // The route after this one, or none for "the next route of the table".
   std::function<std::optional<std::string>(const RouteSettings&)> onNext;
   // The route that replaces this one, or none for "the next route of the table".
@@ -41,12 +51,18 @@ class Wizard : public Gtk::Stack {
   // Drops entries whose route is not in `routes`; pushes `initialRoute` only onto an empty stack.
   void rebuild(std::vector<WizardRoute> routes, std::string initialRoute);
 
-  // Pushes the route after the top one; completes when that entry is later removed by going back.
-  engine::Future<void> next(std::any arguments = {});
+  // Each of these acts only for the page on top: `from` is the page (or a widget inside it) that
+  // asks, so a late or repeated request of a page that is no longer on top changes nothing.
+  //
+  // Pushes the route after the top one; completes when that entry is later removed by going back
+  // (at once when nothing was pushed).
+  engine::Future<void> next(const Gtk::Widget& from, std::any arguments = {});
   // Removes the top entry (completing its next()), showing the page below.
-  void back();
+  void back(const Gtk::Widget& from);
   // Puts the top entry's replacement in its place.
-  void replace(std::any arguments = {});
+  void replace(const Gtk::Widget& from, std::any arguments = {});
+  // Whether `widget` lies in the page on top of the stack.
+  bool isOnTop(const Gtk::Widget& widget) const;
   // Whether the entry of the page that holds `widget` is not the bottom one.
   bool hasPrevious(const Gtk::Widget& widget) const;
 

@@ -23,7 +23,7 @@ WizardAction WizardAction::next(Gtk::Widget& page, NextOptions options) {
   action.forward = true;
   Gtk::Widget* target = &page;
   action.navigation = [target, arguments = std::move(options.arguments)] {
-    if (Wizard* wizard = Wizard::of(*target)) engine::unawaited(wizard->next(arguments));
+    if (Wizard* wizard = Wizard::of(*target)) engine::unawaited(wizard->next(*target, arguments));
   };
   return action;
 }
@@ -35,7 +35,7 @@ WizardAction WizardAction::back(Gtk::Widget& page) {
   action.enabled = wizard && wizard->hasPrevious(page);
   Gtk::Widget* target = &page;
   action.navigation = [target] {
-    if (Wizard* w = Wizard::of(*target)) w->back();
+    if (Wizard* w = Wizard::of(*target)) w->back(*target);
   };
   return action;
 }

@@ -9,8 +9,19 @@ namespace {
 // Runs the page's step, then navigates unless the page left the wizard meanwhile. A failing
 // step ends the press: the error reaches the uncaught-error handler and the user stays.
 engine::Future<void> runAction(std::function<engine::Future<void>()> step, std::function<void()> navigation,
-                              std::weak_ptr<int> page, EntryToken entry, bool inWizard) {
-  if (step) co_await step();
+                              std::weak_ptr<WizardPage*> page, EntryToken entry, bool inWizard,
+                              std::function<void()> ended) {
+  struct EndOnExit {
+    std::weak_ptr<WizardPage*> page;
+    std::function<void()> ended;
+    ~EndOnExit() {
+      if (!page.expired() && ended) ended();
+    }
+  } endOnExit{page, std::move(ended)};
+  if (step) {
+    engine::Future<void> stepDone = step();
+    co_await stepDone;
+  }
   if (page.expired() || (inWizard && entry.expired())) co_return;
   if (navigation) navigation();
 }
@@ -81,40 +92,67 @@ void WizardPage::setContent(Gtk::Widget* content) {
 }
 
 void WizardPage::setActions(std::vector<WizardAction> actions) {
-  for (Gtk::Widget* child : buttonRow_.get_children()) {
-    buttonRow_.remove(*child);
-    delete child;
+  bool sameKinds = actions.size() == actions_.size();
+  for (std::size_t i = 0; sameKinds && i < actions.size(); ++i) sameKinds = actions[i].forward == actions_[i].forward;
+  if (!sameKinds) {
+    for (Gtk::Button* button : buttons_) {
+      buttonRow_.remove(*button);
+      delete button;
+    }
+    buttons_.clear();
+    running_.reset();
+    for (std::size_t i = 0; i < actions.size(); ++i) {
+      auto* button = new Gtk::Button();
+      button->signal_clicked().connect([this, i] { press(i); });
+      buttonRow_.pack_start(*button);
+      button->show();
+      buttons_.push_back(button);
+    }
   }
   actions_ = std::move(actions);
-  for (std::size_t i = 0; i < actions_.size(); ++i) {
-    const WizardAction& action = actions_[i];
-    auto* button = new Gtk::Button(action.label);
-    if (action.highlighted.value_or(false)) button->get_style_context()->add_class("suggested-action");
-    button->set_sensitive(action.isEnabled());
-    button->signal_clicked().connect([this, i] { press(i); });
-    buttonRow_.pack_start(*button);
-    button->show();
-  }
+  for (std::size_t i = 0; i < actions_.size(); ++i) updateButton(i);
   updateDefault();
 }
 
-std::vector<Gtk::Button*> WizardPage::buttons() {
-  std::vector<Gtk::Button*> out;
-  for (Gtk::Widget* child : buttonRow_.get_children()) out.push_back(static_cast<Gtk::Button*>(child));
-  return out;
+void WizardPage::updateButton(std::size_t index) {
+  const WizardAction& action = actions_[index];
+  Gtk::Button& button = *buttons_[index];
+  if (button.get_label() != action.label) button.set_label(action.label);
+  auto style = button.get_style_context();
+  if (action.highlighted.value_or(false))
+    style->add_class("suggested-action");
+  else
+    style->remove_class("suggested-action");
+  button.set_sensitive(action.isEnabled() && running_ != index);
 }
 
+std::vector<Gtk::Button*> WizardPage::buttons() { return buttons_; }
+
 void WizardPage::press(std::size_t index) {
-  if (index >= actions_.size() || !actions_[index].isEnabled()) return;
+  if (index >= actions_.size() || !actions_[index].isEnabled() || running_ == index) return;
   const WizardAction& action = actions_[index];
   Wizard* wizard = Wizard::of(*this);
   EntryToken entry = wizard ? wizard->tokenOf(*this) : EntryToken();
-  engine::unawaited(runAction(action.onActivated, action.navigation, alive_, entry, wizard != nullptr));
+  if (action.onActivated) {
+    running_ = index;
+    updateButton(index);
+  }
+  std::weak_ptr<WizardPage*> alive = alive_;
+  engine::unawaited(runAction(action.onActivated, action.navigation, alive, entry, wizard != nullptr,
+                              [alive, index] {
+                                if (auto page = alive.lock()) (*page)->stepEnded(index);
+                              }));
+}
+
+void WizardPage::stepEnded(std::size_t index) {
+  if (running_ != index) return;
+  running_.reset();
+  if (index < actions_.size()) updateButton(index);
 }
 
 // Enter activates the highlighted forward button, or the only enabled forward one.
 void WizardPage::updateDefault() {
-  auto buttons = this->buttons();
+  const auto& buttons = buttons_;
   Gtk::Button* chosen = nullptr;
   int forwardEnabled = 0;
   Gtk::Button* onlyForward = nullptr;

@@ -5,6 +5,7 @@
 #include <gtkmm.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "wizard/controls/wizard_action.h"
@@ -22,7 +23,9 @@ class WizardPage : public Gtk::Box {
   // A managed widget, or null for none.
   void setHeader(Gtk::Widget* header);
   void setContent(Gtk::Widget* content);
-  // Replaces the buttons (pages call this whenever their model or locale changes).
+  // Takes over the buttons' descriptions (pages call this whenever their model or locale
+  // changes). The buttons are updated in place, so focus stays where the user left it; they are
+  // made anew only when the number of actions or their kinds change.
   void setActions(std::vector<WizardAction> actions);
 
   Gtk::Label& titleLabel() { return title_; }
@@ -30,6 +33,8 @@ class WizardPage : public Gtk::Box {
 
  private:
   void press(std::size_t index);
+  void stepEnded(std::size_t index);
+  void updateButton(std::size_t index);
   void alignHeader();
   void updateDefault();
 
@@ -39,7 +44,10 @@ class WizardPage : public Gtk::Box {
   Gtk::Widget* content_ = nullptr;
   Gtk::ButtonBox buttonRow_{Gtk::ORIENTATION_HORIZONTAL};
   std::vector<WizardAction> actions_;
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  std::vector<Gtk::Button*> buttons_;  // one per action, owned by the row
+  // The action whose step is running; its button ignores presses until the step has ended.
+  std::optional<std::size_t> running_;
+  std::shared_ptr<WizardPage*> alive_ = std::make_shared<WizardPage*>(this);
 };
 
 }  // namespace ornifel_wizard

@@ -100,29 +100,29 @@ TEST_F(NavigatorTest, NextFollowsRulesOrTableOrderAndBackReturns) {
   EXPECT_FALSE(top().backButton().get_sensitive());  // nothing to go back to
   EXPECT_EQ(top().nextButton().get_label(), "Continue");
 
-  auto popped = wizard.next();  // no rule result: the table's next entry
+  auto popped = wizard.next(top());  // no rule result: the table's next entry
   EXPECT_EQ(wizard.routeNames(), (std::vector<std::string>{"/a", "/b"}));
   EXPECT_TRUE(top().backButton().get_sensitive());
-  wizard.back();
+  wizard.back(top());
   EXPECT_TRUE(runUntil([&] { return popped.isCompleted(); }));
   EXPECT_EQ(alivePages_, 1);  // the page that left is gone, with its model
 
-  wizard.next(2);  // the rule picks /c
+  wizard.next(top(), 2);  // the rule picks /c
   EXPECT_EQ(wizard.currentRoute(), "/c");
   EXPECT_EQ(std::any_cast<int>(wizard.argumentsOf(top())), 2);
-  wizard.next();  // the last route has no successor
+  wizard.next(top());  // the last route has no successor
   EXPECT_EQ(wizard.currentRoute(), "/c");
 }
 
 TEST_F(NavigatorTest, BackFollowsThePagesOwnPlaceInTheStack) {
   auto& wizard = start({route("/a"), route("/b")}, "/a");
   TestPage& bottom = top();
-  wizard.next();
+  wizard.next(top());
   // The bottom page rebuilds its buttons while another page is on top (its model notified late).
   bottom.rebuildActions();
   EXPECT_FALSE(bottom.backButton().get_sensitive());
   EXPECT_TRUE(top().backButton().get_sensitive());
-  wizard.back();
+  wizard.back(top());
   EXPECT_FALSE(bottom.backButton().get_sensitive());  // still nothing to go back to
 }
 
@@ -155,7 +155,7 @@ TEST_F(NavigatorTest, ReplaceKeepsTheStackSizeAndTheNewBottomHasNoBack) {
     return std::any_cast<bool>(s.arguments) ? "/profile" : "/lang";
   };
   auto& wizard = start({slides, lang, profile}, "/slides");
-  wizard.replace(true);
+  wizard.replace(top(), true);
   pumpFor(std::chrono::milliseconds(10));
   EXPECT_EQ(wizard.routeNames(), (std::vector<std::string>{"/profile"}));
   EXPECT_FALSE(top().backButton().get_sensitive());
@@ -165,7 +165,7 @@ TEST_F(NavigatorTest, ReplaceKeepsTheStackSizeAndTheNewBottomHasNoBack) {
 TEST_F(NavigatorTest, RebuildDropsUnknownEntriesAndPushesTheFirstRouteOnlyWhenEmpty) {
   auto a = route("/a"), b = route("/b");
   auto& wizard = start({a, b}, "/a");
-  wizard.next();
+  wizard.next(top());
   wizard.rebuild({a, b}, "/b");  // a new first route does not move a wizard that shows pages
   EXPECT_EQ(wizard.routeNames(), (std::vector<std::string>{"/a", "/b"}));
   wizard.rebuild({b}, "/a");  // /a left the table; /b stays
@@ -190,7 +190,7 @@ TEST_F(NavigatorTest, TheStepRunsBeforeNavigationAndAFailureKeepsThePage) {
   gate.complete();
   ASSERT_TRUE(runUntil([&] { return wizard.currentRoute() == "/b"; }));
 
-  wizard.back();
+  wizard.back(top());
   engine::Completer<void> refuse;
   top().step = [&] { return failAfter(refuse.future()); };
   top().rebuildActions();
@@ -204,15 +204,91 @@ TEST_F(NavigatorTest, TheStepRunsBeforeNavigationAndAFailureKeepsThePage) {
 
 TEST_F(NavigatorTest, APageRemovedWhileItsStepRunsDoesNotMoveTheWizard) {
   auto& wizard = start({route("/a"), route("/b"), route("/c")}, "/a");
-  wizard.next();
+  wizard.next(top());
   engine::Completer<void> gate;
   top().step = [&] { return waitFor(gate.future()); };
   top().rebuildActions();
   top().nextButton().clicked();
-  wizard.back();  // /b leaves while its step still runs
+  wizard.back(top());  // /b leaves while its step still runs
   gate.complete();
   pumpFor(std::chrono::milliseconds(20));
   EXPECT_EQ(wizard.routeNames(), (std::vector<std::string>{"/a"}));
+}
+
+TEST_F(NavigatorTest, ASecondPressWhileTheStepRunsAndAPressFromBelowTheTopAreIgnored) {
+  auto& wizard = start({route("/a"), route("/b"), route("/c")}, "/a");
+  TestPage& first = top();
+  engine::Completer<void> gate;
+  first.step = [&] { return waitFor(gate.future()); };
+  first.rebuildActions();
+  first.nextButton().clicked();
+  EXPECT_FALSE(first.nextButton().get_sensitive());  // insensitive while the step runs
+  first.nextButton().clicked();                       // a double click
+  first.rebuildActions();                             // the model notified meanwhile
+  EXPECT_FALSE(first.nextButton().get_sensitive());
+  gate.complete();
+  ASSERT_TRUE(runUntil([&] { return wizard.currentRoute() == "/b"; }));
+  pumpFor(std::chrono::milliseconds(20));
+  EXPECT_EQ(wizard.routeNames(), (std::vector<std::string>{"/a", "/b"}));
+  EXPECT_TRUE(first.nextButton().get_sensitive());
+
+  // A press that reaches the page below the top (a click during the slide) moves nothing.
+  first.step = nullptr;
+  first.rebuildActions();
+  first.nextButton().clicked();
+  pumpFor(std::chrono::milliseconds(20));
+  EXPECT_EQ(wizard.routeNames(), (std::vector<std::string>{"/a", "/b"}));
+  wizard.back(first);  // neither does its back
+  EXPECT_EQ(wizard.routeNames(), (std::vector<std::string>{"/a", "/b"}));
+}
+
+TEST_F(NavigatorTest, ButtonsAreUpdatedInPlaceSoTheFocusStays) {
+  start({route("/a"), route("/b")}, "/a");
+  TestPage& page = top();
+  page.nextEnabled = false;
+  page.rebuildActions();
+  Gtk::Button* next = &page.nextButton();
+  page.nextEnabled = true;
+  page.rebuildActions();
+  next->grab_focus();
+  ASSERT_TRUE(next->is_focus());
+  for (int i = 0; i < 3; ++i) page.rebuildActions();  // model notifications while focused
+  EXPECT_EQ(&page.nextButton(), next);
+  EXPECT_TRUE(next->is_focus());  // the focus widget of the window still
+  EXPECT_TRUE(next->get_sensitive());
+}
+
+TEST_F(NavigatorTest, AnEntryDisposesItsModelWhenItLeavesTheStack) {
+  class CountingModel : public PageModel {
+   public:
+    void change() { notifyListeners(); }
+  };
+  std::vector<std::shared_ptr<CountingModel>> models;
+  int heard = 0;
+  auto withModel = [&](std::string name) {
+    WizardRoute r = route(name);
+    r.builder = [this, name, &models, &heard](const RouteSettings&) -> BuiltPage {
+      auto model = std::make_shared<CountingModel>();
+      model->addListener([&heard] { ++heard; });
+      models.push_back(model);
+      lastPage_ = Gtk::make_managed<TestPage>(name, &alivePages_);
+      return {lastPage_, model};
+    };
+    return r;
+  };
+  auto& wizard = start({withModel("/a"), withModel("/b")}, "/a");
+  wizard.next(top());
+  ASSERT_EQ(models.size(), 2u);
+  std::weak_ptr<CountingModel> second = models[1];
+  wizard.back(top());
+  EXPECT_TRUE(models[1]->isDisposed());
+  EXPECT_FALSE(models[0]->isDisposed());
+  models[1]->change();  // a late server answer for the page that left
+  models[0]->change();
+  EXPECT_EQ(heard, 1);
+  models.pop_back();
+  pumpFor(std::chrono::milliseconds(20));
+  EXPECT_TRUE(second.expired());  // nothing else keeps it once its page has gone
 }
 
 TEST_F(NavigatorTest, ExplicitlyDisabledNextIgnoresPressesAndTextsFollowTheLocale) {
