@@ -90,9 +90,11 @@ void OrnifelWslSetupApp::build() {
 
 void OrnifelWslSetupApp::showContent(Gtk::Widget* content) {
   if (content == content_) return;
-  if (content_) {
-    if (content_ == wizard_) wizard_ = nullptr;  // a managed wizard goes with its removal
-    remove(*content_);
+  if (Gtk::Widget* old = content_) {
+    remove(*old);
+    if (old == wizard_) wizard_ = nullptr;
+    // gtkmm 3 floats a removed managed child again instead of deleting it.
+    if (old != &empty_) delete old;
   }
   content_ = content;
   pack_start(*content_, Gtk::PACK_EXPAND_WIDGET);

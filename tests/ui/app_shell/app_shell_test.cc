@@ -102,7 +102,16 @@ TEST_F(AppShellTest, BlankUntilTheVariantIsKnownAndTheWizardAfterwards) {
 
 TEST_F(AppShellTest, AnUnsupportedVariantIsReportedAndShownAsAnError) {
   show(AppModel{});
+  holder_->setValue(holder_->value().copyWith(Variant::WSL_SETUP, false));
+  ASSERT_EQ(children().size(), 1u);
+  ASSERT_NE(dynamic_cast<OrnifelWslSetupWizard*>(children()[0]), nullptr);
+  bool wizardGone = false;  // the wizard that the error replaces must not be kept
+  children()[0]->add_destroy_notify_callback(&wizardGone, [](void* gone) {
+    *static_cast<bool*>(gone) = true;
+    return static_cast<void*>(nullptr);
+  });
   holder_->setValue(holder_->value().copyWith(Variant::SERVER));
+  EXPECT_TRUE(wizardGone);
   ASSERT_TRUE(runUntil([&] { return !uncaught_.empty(); }));
   EXPECT_EQ(uncaught_[0], "Unsupported WSL variant: Variant.SERVER");
   ASSERT_EQ(children().size(), 1u);
