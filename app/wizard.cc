@@ -1,14 +1,58 @@
 #include "app/wizard.h"
 
 #include "app/app_model.h"
+#include "engine/error.h"
 
 namespace setup_app {
 
-// A page joins the table with its route when it exists; the order of the table is the order of
-// the wizard, which matters for routes without a next rule.
-std::vector<ornifel_wizard::WizardRoute> routeTable() {
-  std::vector<ornifel_wizard::WizardRoute> table;
+using ornifel_wizard::RouteSettings;
+using ornifel_wizard::WizardRoute;
+
+std::optional<std::string> profileSetupNextRoute(const RouteSettings&) { return routes::kApplyingChanges; }
+
+std::optional<std::string> installationSlidesReplaceRoute(const RouteSettings& settings) {
+  const bool* languageAlreadySet = std::any_cast<bool>(&settings.arguments);
+  if (!languageAlreadySet)
+    throw engine::ArgumentError(std::string("The replace argument of ") + routes::kInstallationSlides +
+                                " must be a boolean");
+  return *languageAlreadySet ? routes::kProfileSetup : routes::kSelectLanguage;
+}
+
+std::vector<WizardRoute> routeTable(const std::function<PageFactory(const std::string&)>& factoryFor) {
+  using Rule = std::function<std::optional<std::string>(const RouteSettings&)>;
+  struct Row {
+    const char* name;
+    Rule onNext;
+    Rule onReplace;
+  };
+  // The order matters: a route without a next rule is followed by the row after it.
+  const Row rows[] = {
+      {routes::kInstallationSlides, nullptr, installationSlidesReplaceRoute},
+      {routes::kSelectLanguage, nullptr, nullptr},
+      {routes::kProfileSetup, profileSetupNextRoute, nullptr},
+      {routes::kAdvancedSetup, nullptr, nullptr},
+      {routes::kApplyingChanges, nullptr, nullptr},
+      {routes::kAdvancedReconfig, nullptr, nullptr},
+      {routes::kConfigurationUi, nullptr, nullptr},
+      {routes::kApplyingChangesReconfig, nullptr, nullptr},
+  };
+  std::vector<WizardRoute> table;
+  for (const Row& row : rows) {
+    PageFactory factory = factoryFor(row.name);
+    if (!factory) continue;
+    table.push_back(WizardRoute{.name = row.name, .builder = std::move(factory), .onNext = row.onNext,
+                                .onReplace = row.onReplace});
+  }
   return table;
 }
+
+namespace {
+
+// Each page joins here with its route.
+PageFactory pageFactoryFor(const std::string&) { return nullptr; }
+
+}  // namespace
+
+std::vector<WizardRoute> routeTable() { return routeTable(pageFactoryFor); }
 
 }  // namespace setup_app
