@@ -20,6 +20,7 @@ WizardAction WizardAction::next(Gtk::Widget& page, NextOptions options) {
   action.enabled = options.enabled;
   action.highlighted = options.highlighted;
   action.onActivated = std::move(options.onActivated);
+  action.failureText = std::move(options.failureText);
   action.forward = true;
   Gtk::Widget* target = &page;
   action.navigation = [target, arguments = std::move(options.arguments)] {

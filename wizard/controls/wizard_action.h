@@ -19,6 +19,8 @@ struct NextActionOptions {
   std::optional<bool> highlighted = std::nullopt;
   std::any arguments = {};
   std::function<engine::Future<void>()> onActivated = nullptr;
+  // Shown above the buttons when `onActivated` fails, until the next press.
+  std::optional<std::string> failureText = std::nullopt;
 };
 
 struct WizardAction {
@@ -27,6 +29,8 @@ struct WizardAction {
   std::optional<bool> enabled = std::nullopt;      // only an explicit false disables
   std::function<engine::Future<void>()> onActivated = nullptr;
   std::function<void()> navigation = nullptr;
+  // What the page says when `onActivated` fails (the failure is still reported as uncaught).
+  std::optional<std::string> failureText = std::nullopt;
   bool forward = false;  // moves the wizard on (Enter may activate it)
 
   bool isEnabled() const { return enabled.value_or(true); }

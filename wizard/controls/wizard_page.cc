@@ -10,7 +10,7 @@ namespace {
 // step ends the press: the error reaches the uncaught-error handler and the user stays.
 engine::Future<void> runAction(std::function<engine::Future<void>()> step, std::function<void()> navigation,
                               std::weak_ptr<WizardPage*> page, EntryToken entry, bool inWizard,
-                              std::function<void()> ended) {
+                              std::function<void()> ended, std::function<void()> failed) {
   struct EndOnExit {
     std::weak_ptr<WizardPage*> page;
     std::function<void()> ended;
@@ -19,8 +19,13 @@ engine::Future<void> runAction(std::function<engine::Future<void>()> step, std::
     }
   } endOnExit{page, std::move(ended)};
   if (step) {
-    engine::Future<void> stepDone = step();
-    co_await stepDone;
+    try {
+      engine::Future<void> stepDone = step();
+      co_await stepDone;
+    } catch (...) {
+      if (!page.expired()) failed();
+      throw;
+    }
   }
   if (page.expired() || (inWizard && entry.expired())) co_return;
   if (navigation) navigation();
@@ -51,9 +56,17 @@ WizardPage::WizardPage() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
   body_.set_margin_bottom(kSpacing);
   pack_start(body_, Gtk::PACK_EXPAND_WIDGET);
 
+  failureStrip_.set_message_type(Gtk::MESSAGE_ERROR);
+  failureLabel_.set_line_wrap(true);
+  failureLabel_.set_xalign(0);
+  static_cast<Gtk::Container*>(failureStrip_.get_content_area())->add(failureLabel_);
+  failureLabel_.show();
+  failureStrip_.set_no_show_all(true);
+
   buttonRow_.set_layout(Gtk::BUTTONBOX_END);
   buttonRow_.set_spacing(8);
   body_.pack_end(buttonRow_, Gtk::PACK_SHRINK);
+  body_.pack_end(failureStrip_, Gtk::PACK_SHRINK);  // above the buttons
 
   signal_map().connect([this] { updateDefault(); });
   signal_direction_changed().connect([this](Gtk::TextDirection) { alignHeader(); });
@@ -133,15 +146,26 @@ void WizardPage::press(std::size_t index) {
   const WizardAction& action = actions_[index];
   Wizard* wizard = Wizard::of(*this);
   EntryToken entry = wizard ? wizard->tokenOf(*this) : EntryToken();
+  failureStrip_.hide();
   if (action.onActivated) {
     running_ = index;
     updateButton(index);
   }
   std::weak_ptr<WizardPage*> alive = alive_;
-  engine::unawaited(runAction(action.onActivated, action.navigation, alive, entry, wizard != nullptr,
-                              [alive, index] {
-                                if (auto page = alive.lock()) (*page)->stepEnded(index);
-                              }));
+  engine::unawaited(runAction(
+      action.onActivated, action.navigation, alive, entry, wizard != nullptr,
+      [alive, index] {
+        if (auto page = alive.lock()) (*page)->stepEnded(index);
+      },
+      [alive, index] {
+        if (auto page = alive.lock()) (*page)->stepFailed(index);
+      }));
+}
+
+void WizardPage::stepFailed(std::size_t index) {
+  if (index >= actions_.size() || !actions_[index].failureText) return;
+  failureLabel_.set_text(*actions_[index].failureText);
+  failureStrip_.show();
 }
 
 void WizardPage::stepEnded(std::size_t index) {

@@ -30,10 +30,14 @@ class WizardPage : public Gtk::Box {
 
   Gtk::Label& titleLabel() { return title_; }
   std::vector<Gtk::Button*> buttons();
+  // The strip above the buttons that says a step failed; hidden until one does.
+  Gtk::InfoBar& failureStrip() { return failureStrip_; }
+  Gtk::Label& failureLabel() { return failureLabel_; }
 
  private:
   void press(std::size_t index);
   void stepEnded(std::size_t index);
+  void stepFailed(std::size_t index);
   void updateButton(std::size_t index);
   void alignHeader();
   void updateDefault();
@@ -42,6 +46,8 @@ class WizardPage : public Gtk::Box {
   Gtk::Box body_{Gtk::ORIENTATION_VERTICAL, kSpacing};
   Gtk::Widget* header_ = nullptr;
   Gtk::Widget* content_ = nullptr;
+  Gtk::InfoBar failureStrip_;
+  Gtk::Label failureLabel_;
   Gtk::ButtonBox buttonRow_{Gtk::ORIENTATION_HORIZONTAL};
   std::vector<WizardAction> actions_;
   std::vector<Gtk::Button*> buttons_;  // one per action, owned by the row

@@ -28,7 +28,8 @@ class TestPage : public WizardPage {
   ~TestPage() override { --*alive_; }
 
   void rebuildActions() {
-    setActions({WizardAction::back(*this), WizardAction::next(*this, {.enabled = nextEnabled, .onActivated = step})});
+    setActions({WizardAction::back(*this),
+                WizardAction::next(*this, {.enabled = nextEnabled, .onActivated = step, .failureText = failureText})});
   }
 
   Gtk::Button& backButton() { return *buttons().at(0); }
@@ -36,6 +37,7 @@ class TestPage : public WizardPage {
 
   std::optional<bool> nextEnabled;
   std::function<engine::Future<void>()> step;
+  std::optional<std::string> failureText;
 
  private:
   std::string name_;
@@ -199,6 +201,25 @@ TEST_F(NavigatorTest, TheStepRunsBeforeNavigationAndAFailureKeepsThePage) {
   ASSERT_TRUE(runUntil([&] { return !uncaught.empty(); }));
   EXPECT_EQ(uncaught, (std::vector<std::string>{"server refused"}));
   EXPECT_EQ(wizard.currentRoute(), "/a");
+  EXPECT_FALSE(top().failureStrip().get_visible());  // the page has no text for it: nothing shown
+
+  // With a text the page says so above the buttons, until the next press.
+  top().failureText = "Not accepted";
+  top().rebuildActions();
+  engine::Completer<void> refuseAgain;
+  top().step = [&] { return failAfter(refuseAgain.future()); };
+  top().rebuildActions();
+  top().nextButton().clicked();
+  refuseAgain.complete();
+  ASSERT_TRUE(runUntil([&] { return uncaught.size() == 2; }));  // still reported as before
+  pumpFor(std::chrono::milliseconds(10));
+  EXPECT_TRUE(top().failureStrip().get_visible());
+  EXPECT_EQ(top().failureLabel().get_text(), "Not accepted");
+  EXPECT_TRUE(top().nextButton().get_sensitive());  // the user may try again
+  top().step = [] { return engine::Future<void>::value(); };
+  top().rebuildActions();
+  top().nextButton().clicked();
+  EXPECT_FALSE(top().failureStrip().get_visible());
   engine::setUncaughtErrorHandler(previous);
 }
 
