@@ -60,7 +60,29 @@ std::string unquote(std::string text) {
   return text;
 }
 
-std::string quote(const std::string& text) { return "\"" + text + "\""; }
+// Compact JSON with non-ASCII written as itself. A text in it that is not valid UTF-8 has no JSON
+// form: rather than send something else than was asked for, the operation fails before sending.
+template <class Json>
+std::string dumpJson(const Json& json, std::string_view operation) {
+  try {
+    return json.dump();
+  } catch (const typename Json::type_error& error) {
+    throw engine::ArgumentError(std::string(operation) + ": a text is not valid UTF-8 (" + error.what() + ")");
+  }
+}
+
+std::string jsonString(const std::string& text, std::string_view operation) {
+  return dumpJson(nlohmann::json(text), operation);
+}
+
+// An answer that is a JSON string is read as one; servers that answer a bare or half-quoted
+// text are read by `fallback`.
+template <class Fallback>
+std::string stringAnswer(std::string body, Fallback fallback) {
+  const auto json = nlohmann::json::parse(body, nullptr, false);
+  if (json.is_string()) return json.get<std::string>();
+  return fallback(std::move(body));
+}
 
 }  // namespace
 
@@ -160,7 +182,7 @@ engine::Future<Record> PendrelClient::load(std::string_view path, std::string la
 
 template <class Record>
 engine::Future<void> PendrelClient::save(std::string_view path, const Record& record, std::string_view operation) {
-  const std::string json = record.toJson().dump();
+  const std::string json = dumpJson(record.toJson(), operation);
   auto posted = post(path, json, std::string(operation) + "(" + json + ")");
   co_await posted;
 }
@@ -168,12 +190,15 @@ engine::Future<void> PendrelClient::save(std::string_view path, const Record& re
 engine::Future<std::string> PendrelClient::locale() {
   auto answered = get("locale", "locale()");
   std::string text = co_await answered;
-  std::erase(text, '"');
-  co_return text;
+  co_return stringAnswer(std::move(text), [](std::string bare) {
+    std::erase(bare, '"');
+    return bare;
+  });
 }
 
 engine::Future<void> PendrelClient::setLocale(std::string locale) {
-  auto posted = post("locale", quote(locale), "setLocale(" + quote(locale) + ")");
+  const std::string body = jsonString(locale, "setLocale");
+  auto posted = post("locale", body, "setLocale(" + body + ")");
   co_await posted;
 }
 
@@ -181,28 +206,29 @@ engine::Future<IdentityData> PendrelClient::identity() { return load<IdentityDat
 
 engine::Future<void> PendrelClient::setIdentity(IdentityData identity) {
   auto json = identity.toJson();
-  const std::string body = json.dump();
+  const std::string body = dumpJson(json, "setIdentity");
   json.erase("crypted_password");
-  auto posted = post("identity", body, "setIdentity(" + json.dump() + ")");
+  auto posted = post("identity", body, "setIdentity(" + dumpJson(json, "setIdentity") + ")");
   co_await posted;
 }
 
 engine::Future<UsernameValidation> PendrelClient::validateUsername(std::string username) {
   // The name check is addressed to "localhost"; the connection still goes to the endpoint.
   auto session = this->session();
-  HttpRequest request{
-      .method = "GET",
-      .url = buildUrl("localhost", "identity/validate_username", {{"username", quote(username)}}),
-      .json = true};
+  // The query value is the name's JSON text, percent-encoded.
+  const std::string name = jsonString(username, "validateUsername");
+  HttpRequest request{.method = "GET",
+                      .url = buildUrl("localhost", "identity/validate_username", {{"username", name}}),
+                      .json = true};
   auto answered = exchange(std::move(session), std::move(request), "identity/validate_username()");
-  const std::string text = co_await answered;
-  co_return enumFromName<UsernameValidation>(unquote(text));
+  std::string text = co_await answered;
+  co_return enumFromName<UsernameValidation>(stringAnswer(std::move(text), unquote));
 }
 
 engine::Future<Variant> PendrelClient::variant() {
   auto answered = get("meta/client_variant", "variant()");
-  const std::string text = co_await answered;
-  co_return VariantString::fromString(unquote(text));
+  std::string text = co_await answered;
+  co_return VariantString::fromString(stringAnswer(std::move(text), unquote));
 }
 
 engine::Future<WSLConfigurationBase> PendrelClient::wslConfigurationBase() {
@@ -232,7 +258,7 @@ engine::Future<void> PendrelClient::setWslSetupOptions(WSLSetupOptions options) 
 engine::Future<void> PendrelClient::reboot() {
   auto session = this->session();
   HttpRequest request{.method = "POST",
-                      .url = url("shutdown", {{"mode", quote("REBOOT")}, {"immediate", "false"}}),
+                      .url = url("shutdown", {{"mode", "\"REBOOT\""}, {"immediate", "false"}}),
                       .json = true};
   if (log().isEnabled(LogLevel::debug)) log().debug(request.method + " " + request.url);
   auto answered = session->sendHead(std::move(request));

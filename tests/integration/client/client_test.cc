@@ -286,6 +286,92 @@ TEST_F(ClientTest, FailedAnswers) {
   }
 }
 
+// What the pages send today travels byte for byte as before; what needs escaping gets JSON's
+// escapes, in the body and (percent-encoded) in the query.
+TEST_F(ClientTest, TextsTravelAsJsonStrings) {
+  struct Case {
+    std::string name;
+    std::string text;
+    std::string json;   // the body of setLocale
+    std::string query;  // the user-name check's
+  };
+  const std::vector<Case> cases = {
+      {"a locale", "de_DE.UTF-8", R"("de_DE.UTF-8")", "username=%22de_DE.UTF-8%22"},
+      {"a blank", "ann lee", R"("ann lee")", "username=%22ann+lee%22"},
+      {"a double quote", "a\"b", R"("a\"b")", "username=%22a%5C%22b%22"},
+      {"a backslash", "a\\b", R"("a\\b")", "username=%22a%5C%5Cb%22"},
+      {"control characters", std::string("a\nb\tc\x01" "d\0e", 9), R"("a\nb\tc\u0001d\u0000e")",
+       "username=%22a%5Cnb%5Ctc%5Cu0001d%5Cu0000e%22"},
+      {"non-ASCII as itself", "Zoë", "\"Zoë\"", "username=%22Zo%C3%AB%22"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.enqueue(FakeReply::text("null"));
+    await(client.setLocale(c.text));
+    EXPECT_EQ(server.requests().back().body, c.json);
+    EXPECT_EQ(nlohmann::json::parse(server.requests().back().body), c.text) << "the server reads it back";
+
+    server.enqueue(FakeReply::text("\"INVALID_CHARS\""));
+    EXPECT_EQ(await(client.validateUsername(c.text)), UsernameValidation::INVALID_CHARS);
+    EXPECT_EQ(server.requests().back().query, c.query);
+  }
+
+  // The exception names the locale as it was sent.
+  server.enqueue(FakeReply::text("no", 500));
+  try {
+    await(client.setLocale("a\"b"));
+    ADD_FAILURE() << "no error";
+  } catch (const PendrelException& error) {
+    EXPECT_EQ(error.label(), R"(setLocale("a\"b"))");
+  }
+
+  // A text that is not UTF-8 has no JSON form: a clear error, and nothing is sent.
+  const std::string broken = "ann\xff\xfe";
+  const auto before = server.requests().size();
+  EXPECT_THROW(await(client.setLocale(broken)), engine::ArgumentError);
+  EXPECT_THROW(await(client.validateUsername(broken)), engine::ArgumentError);
+  const IdentityData identity({.realname = broken, .username = "ann", .cryptedPassword = "$6$s$h"});
+  EXPECT_THROW(await(client.setIdentity(identity)), engine::ArgumentError);
+  const WSLConfigurationBase base({.automountOptions = broken});
+  EXPECT_THROW(await(client.setWslConfigurationBase(base)), engine::ArgumentError);
+  EXPECT_EQ(server.requests().size(), before);
+}
+
+TEST_F(ClientTest, TextAnswersAreJsonStringsWhereTheyAreJson) {
+  const Call locale = [](PendrelClient& c) -> engine::Future<std::string> { co_return co_await c.locale(); };
+  const Call validate = [](PendrelClient& c) -> engine::Future<std::string> {
+    co_return toString(co_await c.validateUsername("ann"));
+  };
+  const Call variant = [](PendrelClient& c) -> engine::Future<std::string> {
+    co_return toString(co_await c.variant());
+  };
+  struct Case {
+    std::string name;
+    Call call;
+    std::string answer;
+    std::string result;
+  };
+  const std::vector<Case> cases = {
+      {"locale, a JSON string", locale, R"("en_US.UTF-8")", "en_US.UTF-8"},
+      {"locale, escapes decoded", locale, R"("a\"b\\c\u00e9")", "a\"b\\cé"},
+      {"locale, white space around it", locale, " \"C\"\n", "C"},
+      {"locale, bare", locale, "C.UTF-8", "C.UTF-8"},
+      {"locale, not JSON: every quote removed", locale, "\"en\"_US\"", "en_US"},
+      {"user name check, a JSON string", validate, R"("TOO_LONG")", "UsernameValidation.TOO_LONG"},
+      {"user name check, an escape", validate, R"("\u004FK")", "UsernameValidation.OK"},
+      {"user name check, bare", validate, "OK", "UsernameValidation.OK"},
+      {"user name check, one quote", validate, "\"SYSTEM_RESERVED", "UsernameValidation.SYSTEM_RESERVED"},
+      {"variant, a JSON string", variant, R"("wsl_setup")", "Variant.WSL_SETUP"},
+      {"variant, an escape", variant, R"("wsl\u005fconfiguration")", "Variant.WSL_CONFIGURATION"},
+      {"variant, bare", variant, "desktop", "Variant.DESKTOP"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.enqueue(FakeReply::text(c.answer));
+    EXPECT_EQ(await(c.call(client)), c.result);
+  }
+}
+
 TEST(ClientUnixSocketTest, ConnectionsGoToTheSocketWithHostLocalhost) {
   const std::string path =
       ::testing::TempDir() + "pendrel-client-test-" + std::to_string(::getpid()) + ".sock";
