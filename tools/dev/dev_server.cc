@@ -430,7 +430,12 @@ class DevServer {
         const auto name = queryValue(query, "username");
         if (!name)
           return respondError(message, SOUP_STATUS_BAD_REQUEST, "missing query parameter \"username\"");
-        const auto result = validateUsername(unquote(*name));
+        // The name travels as its JSON text; the real server refuses anything else.
+        const Json parsed = Json::parse(*name, nullptr, false);
+        if (!parsed.is_string()) {
+          return respondError(message, SOUP_STATUS_INTERNAL_SERVER_ERROR, "\"username\" must be a JSON string");
+        }
+        const auto result = validateUsername(parsed.get<std::string>());
         return respondJson(message, SOUP_STATUS_OK, std::string(pendrel_client::enumName(result)));
       }
       if (path == "/identity" && get) return respondJson(message, SOUP_STATUS_OK, identity_.toJson());

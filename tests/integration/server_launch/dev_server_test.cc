@@ -80,6 +80,7 @@ TEST_F(DevServerTest, ChecksUserNamesAsAnInstalledSystemWould) {
       {"a1_-", "OK"},
       {std::string(32, 'a'), "OK"},
       {std::string(33, 'a'), "TOO_LONG"},
+      {"%5Cu0061nn", "OK"},  // a JSON escape of "a"
   };
   for (const auto& c : cases) {
     const auto answer = http_.get(url("/identity/validate_username?username=%22" + c.name + "%22"));
@@ -87,6 +88,7 @@ TEST_F(DevServerTest, ChecksUserNamesAsAnInstalledSystemWould) {
     EXPECT_EQ(answer.body, "\"" + std::string(c.expected) + "\"") << c.name;
   }
   EXPECT_EQ(http_.get(url("/identity/validate_username")).status, 400u) << "no user name";
+  EXPECT_EQ(http_.get(url("/identity/validate_username?username=ann")).status, 500u) << "not JSON";
 }
 
 TEST_F(DevServerTest, FollowsItsTimelineAndHoldsStatusRequestsUntilTheStateChanges) {
