@@ -73,12 +73,19 @@ WizardPage::WizardPage() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
   show_all();
 }
 
-WizardPage::~WizardPage() { alive_.reset(); }
+WizardPage::~WizardPage() {
+  alive_.reset();
+  widthIdle_.disconnect();
+}
 
 void WizardPage::setTitle(const Glib::ustring& title) { title_.set_text(title); }
 
 void WizardPage::setHeader(Gtk::Widget* header) {
-  if (header_) body_.remove(*header_);
+  if (header_ == header) return;
+  if (header_) {
+    body_.remove(*header_);
+    delete header_;  // a removed managed child would only float again
+  }
   header_ = header;
   if (header_) {
     alignHeader();
@@ -95,12 +102,27 @@ void WizardPage::alignHeader() {
 }
 
 void WizardPage::setContent(Gtk::Widget* content) {
-  if (content_) body_.remove(*content_);
+  if (content_ == content) return;
+  if (content_) {
+    contentAllocated_.disconnect();
+    body_.remove(*content_);
+    delete content_;
+  }
   content_ = content;
   if (content_) {
     body_.pack_start(*content_, Gtk::PACK_EXPAND_WIDGET);
     body_.reorder_child(*content_, header_ ? 1 : 0);
     content_->show();
+    contentAllocated_ = content_->signal_size_allocate().connect([this](Gtk::Allocation& allocation) {
+      if (allocation.get_width() == contentWidth_) return;
+      contentWidth_ = allocation.get_width();
+      // Not inside the allocation pass: widths set from it would ask for another one.
+      widthIdle_.disconnect();
+      widthIdle_ = Glib::signal_idle().connect([this] {
+        contentWidthChanged_.emit(contentWidth_);
+        return false;
+      });
+    });
   }
 }
 

@@ -15,6 +15,8 @@ namespace ornifel_wizard {
 class WizardPage : public Gtk::Box {
  public:
   static constexpr int kSpacing = 20;
+  // The content's width in the wizard's fixed-size window, until the content is laid out.
+  static constexpr int kDefaultContentWidth = 960 - 2 * kSpacing;
 
   WizardPage();
   ~WizardPage() override;
@@ -30,6 +32,10 @@ class WizardPage : public Gtk::Box {
 
   Gtk::Label& titleLabel() { return title_; }
   std::vector<Gtk::Button*> buttons();
+  // The width the content is given; pages size their inputs by it.
+  int contentWidth() const { return contentWidth_; }
+  // After the content's width has changed (not inside the layout pass).
+  sigc::signal<void(int)>& signalContentWidthChanged() { return contentWidthChanged_; }
   // The strip above the buttons that says a step failed; hidden until one does.
   Gtk::InfoBar& failureStrip() { return failureStrip_; }
   Gtk::Label& failureLabel() { return failureLabel_; }
@@ -49,6 +55,10 @@ class WizardPage : public Gtk::Box {
   Gtk::InfoBar failureStrip_;
   Gtk::Label failureLabel_;
   Gtk::ButtonBox buttonRow_{Gtk::ORIENTATION_HORIZONTAL};
+  int contentWidth_ = kDefaultContentWidth;
+  sigc::connection contentAllocated_;
+  sigc::connection widthIdle_;
+  sigc::signal<void(int)> contentWidthChanged_;
   std::vector<WizardAction> actions_;
   std::vector<Gtk::Button*> buttons_;  // one per action, owned by the row
   // The action whose step is running; its button ignores presses until the step has ended.
