@@ -1,8 +1,6 @@
 #pragma once
 // Timers on the default main context.
 
-#include <gtk/gtk.h>
-
 #include <chrono>
 #include <functional>
 
@@ -33,8 +31,5 @@ class Timer {
   Timer(std::chrono::milliseconds interval, bool repeat, std::function<void()> callback);
   Source* source_ = nullptr;
 };
-
-// Completes once the widget's next frame has been drawn (or soon, when it is not mapped).
-Future<void> afterNextFrame(GtkWidget* widget);
 
 }  // namespace engine

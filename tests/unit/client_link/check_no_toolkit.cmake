@@ -1,0 +1,16 @@
+# cmake -DPROGRAM=path -P check_no_toolkit.cmake: fails when the program needs a GTK library,
+# directly or through one of its libraries.
+execute_process(COMMAND ldd ${PROGRAM} OUTPUT_VARIABLE needed ERROR_VARIABLE error RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "ldd ${PROGRAM} failed (${status}): ${error}")
+endif()
+if(NOT needed MATCHES "libornifel_engine\\.so")
+  message(FATAL_ERROR "${PROGRAM} does not need the engine core; the check would prove nothing:\n${needed}")
+endif()
+string(REGEX MATCHALL "lib(gtk|gdk|gtkmm|gdkmm|atk|atkmm|ornifel_engine_ui)[-.][^ \t\n]*" toolkit "${needed}")
+if(toolkit)
+  list(REMOVE_DUPLICATES toolkit)
+  list(JOIN toolkit ", " listed)
+  message(FATAL_ERROR "The client pulls in the toolkit: ${listed}")
+endif()
+message(STATUS "The client needs no toolkit library")
