@@ -96,20 +96,20 @@ enum class AutovalidateMode {
 
 struct ValidatedFormFieldOptions {
   int fieldWidth = 0;  // logical pixels, must be positive
-  std::string initialValue;
-  std::string labelText;
+  std::string initialValue = {};
+  std::string labelText = {};
   // Called for every edit by the user, never for a text the field takes over.
-  std::function<void(const std::string&)> onChanged;
-  std::optional<std::string> helperText;
+  std::function<void(const std::string&)> onChanged = nullptr;
+  std::optional<std::string> helperText = std::nullopt;
   bool obscureText = false;
   // Shown right of the entry while the value is valid. The field shows and hides it but never
   // destroys it, so the page may keep it and pass the same one to every update(). Not a
   // Gtk::manage()d widget, and in one field at a time.
-  std::shared_ptr<Gtk::Widget> successMark;
-  Validator validator;
+  std::shared_ptr<Gtk::Widget> successMark = nullptr;
+  Validator validator = Validator();
   AutovalidateMode autovalidateMode = AutovalidateMode::afterInteraction;
   // Gap between the entry and the success mark; 10 with a mark, else 0.
-  std::optional<int> spacing;
+  std::optional<int> spacing = std::nullopt;
 };
 
 class ValidatedFormField : public Gtk::Grid {
