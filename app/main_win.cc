@@ -74,12 +74,16 @@ void handleVariant(Variant variant, const std::shared_ptr<PendrelClient>& client
 
 }  // namespace
 
-engine::Future<void> main(std::vector<std::string> arguments) {
-  engine::Binding::ensureInitialized();
-  const ArgResults options = parseCommandLine(arguments, [](ArgParser& parser) {
+ArgResults parseEntryArguments(const std::vector<std::string>& arguments) {
+  return parseCommandLine(arguments, [](ArgParser& parser) {
     addCommonCliOptions(parser);
     addDistroNameOption(parser);
   });
+}
+
+engine::Future<void> main(std::vector<std::string> arguments) {
+  engine::Binding::ensureInitialized();
+  const ArgResults options = parseEntryArguments(arguments);
   const LaunchValues values = LaunchValues::fromOptions(options);
   const ServerMode mode = values.live ? ServerMode::LIVE : ServerMode::DRY_RUN;
 
@@ -130,7 +134,8 @@ engine::Future<void> main(std::vector<std::string> arguments) {
   // Named futures: GCC 12 mishandles objects made for a call inside a co_await expression.
   engine::Future<std::optional<bool>> serverReady =
       ornifel_wizard::runWizardApp(*root, options, serverArgs, environment, client, monitor, server);
-  co_await serverReady;
+  const std::optional<bool> ready = co_await serverReady;
+  if (!ready) co_return;  // closed before the server was started
 
   engine::Future<Variant> variantAnswered = client->variant();
   const Variant variant = co_await variantAnswered;

@@ -17,6 +17,7 @@ struct EngineProject {
   std::string modulePath;
   std::string assetsDir;
   std::vector<std::string> arguments;
+  void* module = nullptr;  // never unloaded: the module's code runs as long as the process
 };
 
 struct EnginePluginRegistrar {
@@ -46,6 +47,22 @@ struct ViewData {
   std::exit(1);
 }
 
+void* loadModule(EngineProject* project) {
+  if (!project->module) {
+    project->module = dlopen(project->modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!project->module) failToLoad(project->modulePath, dlerror());
+  }
+  return project->module;
+}
+
+// The arguments as the module's C entry points take them; valid while `arguments` lives.
+std::vector<const char*> argumentVector(const std::vector<std::string>& arguments) {
+  std::vector<const char*> argv;
+  for (auto& a : arguments) argv.push_back(a.c_str());
+  argv.push_back(nullptr);
+  return argv;
+}
+
 }  // namespace
 
 EngineProject* engine_project_new() {
@@ -65,6 +82,13 @@ void engine_project_unref(EngineProject* project) {
   if (project && --project->refs == 0) delete project;
 }
 
+void engine_project_check_entry_arguments(EngineProject* project) {
+  auto check = reinterpret_cast<EngineAppCommandLine>(dlsym(loadModule(project), ENGINE_APP_COMMAND_LINE_SYMBOL));
+  if (!check) return;
+  std::vector<const char*> argv = argumentVector(project->arguments);
+  check(static_cast<int>(project->arguments.size()), argv.data());
+}
+
 GtkWidget* engine_view_new_without_module(EngineProject* project) {
   GtkWidget* view = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_widget_set_name(view, "engine-view");
@@ -76,9 +100,7 @@ GtkWidget* engine_view_new_without_module(EngineProject* project) {
 }
 
 GtkWidget* engine_view_new(EngineProject* project) {
-  void* module = dlopen(project->modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!module) failToLoad(project->modulePath, dlerror());
-  auto entry = reinterpret_cast<EngineAppEntry>(dlsym(module, ENGINE_APP_ENTRY_SYMBOL));
+  auto entry = reinterpret_cast<EngineAppEntry>(dlsym(loadModule(project), ENGINE_APP_ENTRY_SYMBOL));
   if (!entry) failToLoad(project->modulePath, "it has no entry " ENGINE_APP_ENTRY_SYMBOL);
   GtkWidget* view = engine_view_new_without_module(project);
 
@@ -92,9 +114,7 @@ GtkWidget* engine_view_new(EngineProject* project) {
       G_PRIORITY_DEFAULT,
       [](gpointer data) -> gboolean {
         std::unique_ptr<Start> start(static_cast<Start*>(data));
-        std::vector<const char*> argv;
-        for (auto& a : start->arguments) argv.push_back(a.c_str());
-        argv.push_back(nullptr);
+        std::vector<const char*> argv = argumentVector(start->arguments);
         start->entry(static_cast<int>(start->arguments.size()), argv.data());
         return G_SOURCE_REMOVE;
       },

@@ -22,6 +22,11 @@ struct EnginePluginRegistrar;
 EngineProject* engine_project_new();
 void engine_project_set_entry_arguments(EngineProject* project, char** arguments);
 void engine_project_unref(EngineProject* project);
+// Loads the module and lets it read the entry arguments before anything needs a display (see
+// ENGINE_APP_COMMAND_LINE_SYMBOL): for help and for a bad command line the module prints the
+// usage and ends the process. Returns when the module accepts them or reads them only in its
+// entry. A missing module ends the process like engine_view_new.
+void engine_project_check_entry_arguments(EngineProject* project);
 
 // Creates the view, loads the module and schedules its entry to run on the main loop.
 // A module that is missing or has no entry ends the process with a message on standard error.
@@ -38,6 +43,10 @@ engine::Messenger* engine_plugin_registrar_get_messenger(EnginePluginRegistrar* 
 
 // The symbol every application module exports: it receives the entry arguments.
 #define ENGINE_APP_ENTRY_SYMBOL "engine_app_entry"
+// The symbol a module may export to read the entry arguments without any UI; it returns only
+// when they are good.
+#define ENGINE_APP_COMMAND_LINE_SYMBOL "engine_app_command_line"
 extern "C" {
 typedef void (*EngineAppEntry)(int argc, const char* const* argv);
+typedef void (*EngineAppCommandLine)(int argc, const char* const* argv);
 }

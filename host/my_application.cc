@@ -44,9 +44,32 @@ static void my_application_activate(GApplication* application) {
   engine_project_unref(project);
 }
 
+// GtkApplication's start-up would end the process with a bare GTK warning instead.
+static gboolean open_display() {
+  if (gtk_init_check(nullptr, nullptr)) return TRUE;
+  const char* name = g_getenv("DISPLAY");
+  if (!name || !*name) name = g_getenv("WAYLAND_DISPLAY");
+  if (name && *name)
+    g_printerr("Cannot open the display \"%s\".\n", name);
+  else
+    g_printerr("Cannot open a display: neither DISPLAY nor WAYLAND_DISPLAY is set.\n");
+  return FALSE;
+}
+
 static gboolean my_application_local_command_line(GApplication* application, gchar*** arguments, int* exit_status) {
   MyApplication* self = MY_APPLICATION(application);
   self->entry_arguments = g_strdupv(*arguments + 1);
+
+  // The module reads the command line before anything needs a display or the session bus, so
+  // that --help and argument errors also work from a plain terminal (it ends the process then).
+  EngineProject* project = engine_project_new();
+  engine_project_set_entry_arguments(project, self->entry_arguments);
+  engine_project_check_entry_arguments(project);
+  engine_project_unref(project);
+  if (!open_display()) {
+    *exit_status = 1;
+    return TRUE;
+  }
 
   g_autoptr(GError) error = nullptr;
   if (!g_application_register(application, nullptr, &error)) {

@@ -29,8 +29,8 @@ Options:
 """
 
 
-def run(args, env_extra=None):
-    env = {k: v for k, v in os.environ.items() if k not in ("LIVE_RUN", "LOG_FILE", "LOG_LEVEL")}
+def run(args, env_extra=None, without=()):
+    env = {k: v for k, v in os.environ.items() if k not in ("LIVE_RUN", "LOG_FILE", "LOG_LEVEL") + tuple(without)}
     env.update(env_extra or {})
     # Each run gets its own session bus name space through a fresh XDG runtime dir.
     with tempfile.TemporaryDirectory() as runtime:
@@ -72,6 +72,26 @@ class CommandLine(unittest.TestCase):
         self.assertIn(' ' * 45 + '(defaults to "/var/log/installer/ornifel_wsl_setup.log")\n'
                       + ' ' * 45 + '(defaults to "/tmp/w.log")\n', text)
         self.assertIn(' ' * 45 + '(defaults to "debug")\n', text)
+
+    def test_without_a_display_the_command_line_is_still_read(self):
+        # As over ssh or on a plain console: no display and no session bus.
+        headless = ("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS")
+        code, out, err = run(["--help"], without=headless)
+        self.assertEqual((code, out.decode(), err), (0, USAGE, b""))
+        code, out, err = run(["--bogus"], without=headless)
+        self.assertEqual((code, out, err.decode()),
+                         (1, b"", 'Error: Could not find an option named "bogus".\n\n' + USAGE))
+
+    def test_a_good_command_line_without_a_display_fails_clearly(self):
+        cases = [
+            ({}, b"Cannot open a display: neither DISPLAY nor WAYLAND_DISPLAY is set.\n"),
+            ({"DISPLAY": ":4711"}, b'Cannot open the display ":4711".\n'),
+        ]
+        for env_extra, message in cases:
+            code, out, err = run(["--distro-name", "X"], env_extra,
+                                 without=("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"))
+            self.assertEqual((code, out), (1, b""), env_extra)
+            self.assertIn(message, err, env_extra)
 
     def test_a_missing_application_module_is_a_clear_error(self):
         with tempfile.TemporaryDirectory() as copy:
