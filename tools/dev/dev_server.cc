@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "client/types.h"
+#include "tools/dev/faults.h"
 
 namespace {
 
@@ -48,12 +49,20 @@ const char* const kUsage =
     "                         STARTING_UP:3,WAITING:posted,RUNNING:5,LATE_COMMANDS:2,DONE)\n"
     "  --received=PATH        where to write what was received (default $ORNIFEL_DEV_RECEIVED,\n"
     "                         else ornifel-dev-server-received.json in the temporary directory)\n"
+    "  --fault=RULE           answer some requests badly (repeatable; more in $ORNIFEL_DEV_FAULTS)\n"
     "  -h, --help             this text\n"
     "\n"
     "SPEC lists states separated by \",\", each STATE:SECONDS (how long it lasts), STATE:posted\n"
     "(until the identity or the advanced configuration has been posted) or a bare STATE (it stays).\n"
     "The variant is wsl_configuration when DRYRUN_RECONFIG is \"true\", otherwise wsl_setup.\n"
-    "Through the wsl stand-in, list ORNIFEL_DEV_TIMELINE and ORNIFEL_DEV_RECEIVED in WSLENV.\n";
+    "\n"
+    "RULE is [METHOD]PATH:KIND[:N]: the Nth request to PATH (every one without N; GET and POST\n"
+    "count together unless METHOD, such as POST/identity, names one) is answered with KIND: 500,\n"
+    "204, garbage, notjson, list, close, hang, slow:SECONDS (then the normal answer) or die (the\n"
+    "received values are written, then the server exits with status 3). ORNIFEL_DEV_FAULTS holds\n"
+    "rules separated by blanks or commas; they come before those of the command line.\n"
+    "Through the wsl stand-in, list ORNIFEL_DEV_TIMELINE, ORNIFEL_DEV_RECEIVED and\n"
+    "ORNIFEL_DEV_FAULTS in WSLENV.\n";
 
 void say(const std::string& line) {
   std::printf("%s: %s\n", kProgram.data(), line.c_str());
@@ -162,6 +171,7 @@ struct Options {
   std::optional<std::string> autoinstall;
   std::string timeline;
   std::string receivedPath;
+  std::vector<dev_server::FaultRule> faults;
 };
 
 std::string envOr(const char* name, std::string fallback) {
@@ -175,6 +185,14 @@ Options parseOptions(int argc, char** argv) {
   options.receivedPath =
       envOr("ORNIFEL_DEV_RECEIVED", std::string(g_get_tmp_dir()) + "/ornifel-dev-server-received.json");
   for (int i = 1; i < argc; ++i) options.arguments.emplace_back(argv[i]);
+  auto addFaults = [&](std::string_view rules, const char* from) {
+    try {
+      for (auto& rule : dev_server::parseFaultList(rules)) options.faults.push_back(std::move(rule));
+    } catch (const std::invalid_argument& error) {
+      usageError(std::string(error.what()) + from);
+    }
+  };
+  addFaults(envOr("ORNIFEL_DEV_FAULTS", ""), " (in ORNIFEL_DEV_FAULTS)");
 
   const auto& args = options.arguments;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -209,6 +227,10 @@ Options parseOptions(int argc, char** argv) {
       options.timeline = *timeline;
     } else if (auto received = value("--received")) {
       options.receivedPath = *received;
+    } else if (auto fault = value("--fault")) {
+      if (fault->find_first_not_of(" \t\n,") == std::string::npos)
+        usageError("option \"--fault\" needs a rule");
+      addFaults(*fault, "");
     } else {
       usageError("unknown argument \"" + arg + "\"");
     }
@@ -235,7 +257,9 @@ class DevServer {
         timeline_(std::move(timeline)),
         variant_(envOr("DRYRUN_RECONFIG", "") == "true" ? Variant::WSL_CONFIGURATION : Variant::WSL_SETUP),
         started_(std::chrono::steady_clock::now()),
-        loop_(g_main_loop_new(nullptr, FALSE)) {}
+        loop_(g_main_loop_new(nullptr, FALSE)) {
+    faults_.add(std::move(options_.faults));
+  }
 
   ~DevServer() { g_main_loop_unref(loop_); }
 
@@ -395,7 +419,113 @@ class DevServer {
 
   static void onRequest(SoupServer*, SoupServerMessage* message, const char* path, GHashTable* query,
                         gpointer self) {
-    static_cast<DevServer*>(self)->handle(message, path, query);
+    auto* server = static_cast<DevServer*>(self);
+    if (!server->injectFault(message, path, query)) server->handle(message, path, query);
+  }
+
+  // -- injected faults -------------------------------------------------------------------------
+
+  // A request delayed by a "slow" fault.
+  struct Delayed {
+    DevServer* server;
+    SoupServerMessage* message;  // a reference of ours
+    std::string path;
+    GHashTable* query;  // a reference of ours, or null
+    guint timer = 0;
+    gulong finishedHandler = 0;
+  };
+
+  // Answers the request with the fault whose turn it is; false when there is none.
+  bool injectFault(SoupServerMessage* message, const std::string& path, GHashTable* query) {
+    const std::string method = soup_server_message_get_method(message);
+    const dev_server::FaultRule* rule = faults_.onRequest(method, path);
+    if (!rule) return false;
+    const std::string request = method + " " + path;
+    firedFaults_.push_back({{"rule", rule->spec}, {"request", request}});
+    say("fault " + rule->spec + " on request " + std::to_string(rule->seen) + ": " + request);
+
+    using dev_server::FaultKind;
+    switch (rule->kind) {
+      case FaultKind::status500: {
+        // The real server's refusal: a text body and a reference to its error report.
+        const auto report =
+            pendrel_client::ErrorReportRef({.state = pendrel_client::ErrorReportState::DONE,
+                                            .base = "/var/crash/1700000001.ornifel-setup.crash",
+                                            .kind = pendrel_client::ErrorReportKind::SERVER_REQUEST_FAIL,
+                                            .seen = false,
+                                            .oopsId = std::nullopt});
+        soup_message_headers_replace(soup_server_message_get_response_headers(message), "x-error-report",
+                                     report.toJson().dump().c_str());
+        respondError(message, SOUP_STATUS_INTERNAL_SERVER_ERROR, "injected fault " + rule->spec);
+        break;
+      }
+      case FaultKind::status204:
+        soup_server_message_set_status(message, SOUP_STATUS_NO_CONTENT, nullptr);
+        say(request + " -> 204");
+        break;
+      case FaultKind::garbage:
+        respond(message, SOUP_STATUS_OK, "application/json", "\xFF\xFE{\"state\":\x80\xC3(\xA0}", {});
+        break;
+      case FaultKind::notJson:
+        respond(message, SOUP_STATUS_OK, "application/json", "this is not JSON", {});
+        break;
+      case FaultKind::list:
+        respondJson(message, SOUP_STATUS_OK, Json::array({"fault", 1, nullptr}));
+        break;
+      case FaultKind::close:
+        if (GIOStream* stream = soup_server_message_steal_connection(message)) {
+          g_io_stream_close(stream, nullptr, nullptr);
+          g_object_unref(stream);
+        }
+        say(request + " -> connection closed");
+        break;
+      case FaultKind::hang:
+        // Never unpaused; the message goes with its connection.
+        soup_server_message_pause(message);
+        break;
+      case FaultKind::slow:
+        delay(message, path, query, rule->delay);
+        break;
+      case FaultKind::die:
+        finish("fault " + rule->spec);
+        std::fflush(stdout);
+        std::_Exit(3);
+    }
+    return true;
+  }
+
+  void delay(SoupServerMessage* message, const std::string& path, GHashTable* query,
+             std::chrono::milliseconds by) {
+    auto* delayed = new Delayed{this, SOUP_SERVER_MESSAGE(g_object_ref(message)), path,
+                                query ? g_hash_table_ref(query) : nullptr};
+    soup_server_message_pause(message);
+    delayed->finishedHandler =
+        g_signal_connect(message, "finished", G_CALLBACK(&DevServer::onDelayedGone), delayed);
+    delayed->timer = g_timeout_add(static_cast<guint>(by.count()), &DevServer::onDelayOver, delayed);
+  }
+
+  static void releaseDelayed(Delayed* delayed) {
+    g_signal_handler_disconnect(delayed->message, delayed->finishedHandler);
+    g_object_unref(delayed->message);
+    if (delayed->query) g_hash_table_unref(delayed->query);
+    delete delayed;
+  }
+
+  static gboolean onDelayOver(gpointer data) {
+    auto* delayed = static_cast<Delayed*>(data);
+    delayed->timer = 0;
+    // Unpaused before the normal handling, which may hold a status request again.
+    soup_server_message_unpause(delayed->message);
+    delayed->server->handle(delayed->message, delayed->path, delayed->query);
+    releaseDelayed(delayed);
+    return G_SOURCE_REMOVE;
+  }
+
+  // The client went away while its request was delayed.
+  static void onDelayedGone(SoupServerMessage*, gpointer data) {
+    auto* delayed = static_cast<Delayed*>(data);
+    if (delayed->timer) g_source_remove(delayed->timer);
+    releaseDelayed(delayed);
   }
 
   static std::optional<std::string> queryValue(GHashTable* query, const char* name) {
@@ -587,6 +717,7 @@ class DevServer {
         {"posts", posts_},
         {"shutdown", shutdown_},
         {"states", states_},
+        {"faults", firedFaults_},
     };
     const std::string text = received.dump(2) + "\n";
     GError* error = nullptr;
@@ -626,6 +757,8 @@ class DevServer {
   Json posts_ = Json::array();
   Json states_ = Json::array();
   Json shutdown_ = nullptr;
+  dev_server::FaultPlan faults_;
+  Json firedFaults_ = Json::array();
 };
 
 }  // namespace

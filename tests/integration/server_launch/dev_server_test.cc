@@ -1,10 +1,12 @@
 // The development installer server over real HTTP: its user-name checks, its state timeline
-// with held status requests, the values it keeps and what it writes when it ends.
+// with held status requests, the values it keeps, what it writes when it ends, and the faults
+// it injects on request.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "client/types.h"
@@ -168,6 +170,14 @@ TEST_F(DevServerTest, RefusesABadCommandLineWithAClearError) {
       {"--timeline=WAITING,,DONE", "empty step"},
       {"--tcp-port=70000", "\"70000\" is not a TCP port"},
       {"--frobnicate", "unknown argument \"--frobnicate\""},
+      {"--fault=/locale:teapot", "fault \"/locale:teapot\": unknown fault \"teapot\""},
+      {"--fault=locale:500", "the path must start with \"/\""},
+      {"--fault=post/locale:500", "a method before the path is written in capitals"},
+      {"--fault=/locale:slow", "slow needs its delay"},
+      {"--fault=/locale:slow:soon", "\"soon\" is not a delay in seconds"},
+      {"--fault=/locale:500:0", "N must be a whole number from 1"},
+      {"--fault=/locale:slow:1:2:3", "expected [METHOD]PATH:KIND[:N]"},
+      {"--fault=", "option \"--fault\" needs a rule"},
   };
   for (const auto& c : cases) {
     auto server = children_.spawn({devServer(), c.option}, {}, G_SUBPROCESS_FLAGS_STDERR_PIPE);
@@ -178,6 +188,144 @@ TEST_F(DevServerTest, RefusesABadCommandLineWithAClearError) {
     EXPECT_EQ(g_subprocess_get_exit_status(server.get()), 2) << c.option;
     EXPECT_THAT(text, HasSubstr(c.message)) << c.option;
   }
+}
+
+// Each kind of fault, on every request to its path; other paths answer as usual.
+TEST_F(DevServerTest, AnswersWithTheInjectedFault) {
+  using Check = std::function<void(const HttpAnswer&)>;
+  const struct {
+    const char* kind;
+    Check check;
+  } cases[] = {
+      {"500",
+       [](const HttpAnswer& a) {
+         EXPECT_EQ(a.status, 500u);
+         EXPECT_EQ(a.contentType, "text/plain");
+         EXPECT_THAT(a.body, HasSubstr("/locale:500"));
+         ASSERT_TRUE(a.errorReport);
+         const auto report = pendrel_client::ErrorReportRef::fromJson(json::parse(*a.errorReport));
+         EXPECT_EQ(report.kind(), pendrel_client::ErrorReportKind::SERVER_REQUEST_FAIL);
+       }},
+      {"204",
+       [](const HttpAnswer& a) {
+         EXPECT_EQ(a.status, 204u);
+         EXPECT_EQ(a.body, "");
+       }},
+      {"garbage",
+       [](const HttpAnswer& a) {
+         EXPECT_EQ(a.status, 200u);
+         EXPECT_EQ(a.contentType, "application/json");
+         EXPECT_FALSE(a.body.empty());
+         EXPECT_FALSE(g_utf8_validate(a.body.data(), static_cast<gssize>(a.body.size()), nullptr));
+       }},
+      {"notjson",
+       [](const HttpAnswer& a) {
+         EXPECT_EQ(a.status, 200u);
+         EXPECT_EQ(a.contentType, "application/json");
+         EXPECT_TRUE(g_utf8_validate(a.body.data(), static_cast<gssize>(a.body.size()), nullptr));
+         EXPECT_TRUE(json::parse(a.body, nullptr, false).is_discarded()) << a.body;
+       }},
+      {"list",
+       [](const HttpAnswer& a) {
+         EXPECT_EQ(a.status, 200u);
+         EXPECT_TRUE(json::parse(a.body, nullptr, false).is_array()) << a.body;
+       }},
+      {"close",
+       [](const HttpAnswer& a) {
+         EXPECT_EQ(a.status, 0u) << "no answer at all";
+         EXPECT_FALSE(a.error.empty());
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    startServer({"--timeline=WAITING", std::string("--fault=/locale:") + c.kind});
+    c.check(http_.get(url("/locale")));
+    c.check(http_.get(url("/locale")));
+    EXPECT_EQ(http_.get(url("/meta/client_variant")).body, "\"wsl_setup\"");
+    g_subprocess_send_signal(server_.get(), SIGTERM);
+    ASSERT_TRUE(waitForExit(server_));
+    const auto written = json::parse(readFile(received()), nullptr, false);
+    // A client tries again once on a fresh connection when its kept one is closed.
+    if (std::string(c.kind) == "close") {
+      EXPECT_GE(written["faults"].size(), 2u);
+    } else {
+      EXPECT_EQ(written["faults"].size(), 2u);
+    }
+  }
+}
+
+TEST_F(DevServerTest, SlowAnswersLateAndHangNeverWhileOtherRequestsGoOn) {
+  startServer({"--timeline=WAITING", "--fault=/locale:slow:2", "--fault=/identity:hang"});
+  auto slow = http_.begin("GET", url("/locale"));
+  auto hung = http_.begin("GET", url("/identity"));
+  testing_support::pumpFor(300ms);
+  EXPECT_FALSE(slow->done);
+  EXPECT_EQ(http_.get(url("/wslconfbase")).status, 200u) << "the server is not blocked";
+  const auto late = http_.wait(slow);
+  EXPECT_EQ(late.status, 200u);
+  EXPECT_EQ(late.body, "\"C\"");
+  testing_support::pumpFor(500ms);
+  EXPECT_FALSE(hung->done);
+}
+
+TEST_F(DevServerTest, DieEndsTheServerAtOnceAfterWritingWhatItReceived) {
+  startServer({"--timeline=WAITING", "--fault=POST/locale:die"});
+  EXPECT_EQ(http_.post(url("/locale"), "\"fr_FR.UTF-8\"").status, 0u);
+  ASSERT_TRUE(waitForExit(server_));
+  EXPECT_EQ(g_subprocess_get_exit_status(server_.get()), 3);
+  const auto written = json::parse(readFile(received()), nullptr, false);
+  EXPECT_EQ(written["ended_by"], "fault POST/locale:die");
+  EXPECT_EQ(written["values"]["locale"], "C") << "the request that killed it was not applied";
+}
+
+// Rules from the environment (passed on by the wsl stand-in when WSLENV lists them) and from
+// the command line; a rule counts the requests to its path, of its method when it names one.
+TEST_F(DevServerTest, FaultsFallOnTheNthRequestOfTheirPathAndMethod) {
+  ReservedPort port;
+  port_ = port.port();
+  port.close();
+  server_ = children_.spawn(
+      {std::string(ORNIFEL_DEV_TOOLS_DIR) + "/wsl", "-d", "Test", "-u", "root", "sudo",
+       "/usr/libexec/wsl-setup", "--server-only", "--tcp-port=" + std::to_string(port_),
+       "--received=" + received(), "--timeline=WAITING", "--fault=/locale:list:2"},
+      {{"ORNIFEL_DEV_FAULTS", "POST/identity:500:2, /wslconfbase:204:3"}, {"WSLENV", "ORNIFEL_DEV_FAULTS"}});
+  ASSERT_EQ(http_.getWhenUp(url("/meta/client_variant")).status, 200u);
+
+  const std::string identity = R"({"realname":"Ann","username":"ann","crypted_password":"","hostname":""})";
+  const struct {
+    const char* method;
+    const char* path;
+    unsigned status;
+    const char* note;
+  } steps[] = {
+      {"GET", "/identity", 200, "a GET does not count for POST/identity"},
+      {"POST", "/identity", 200, "POST 1"},
+      {"POST", "/identity", 500, "POST 2"},
+      {"POST", "/identity", 200, "POST 3"},
+      {"GET", "/wslconfbase", 200, "1"},
+      {"POST", "/wslconfbase", 200, "2: GET and POST count together"},
+      {"GET", "/wslconfbase", 204, "3"},
+      {"GET", "/wslconfbase", 200, "4"},
+      {"GET", "/locale", 200, "1"},
+      {"GET", "/locale", 200, "2, a list"},
+      {"GET", "/locale", 200, "3"},
+  };
+  std::vector<std::string> bodies;
+  for (const auto& step : steps) {
+    const std::string body = std::string(step.path) == "/identity" ? identity : R"({"automount_root":"/w/"})";
+    const auto answer =
+        http_.wait(http_.begin(step.method, url(step.path), step.method == std::string("POST") ? body : ""));
+    EXPECT_EQ(answer.status, step.status) << step.method << " " << step.path << " " << step.note;
+    if (std::string(step.path) == "/locale") bodies.push_back(answer.body);
+  }
+  EXPECT_EQ(bodies, (std::vector<std::string>{"\"C\"", R"(["fault",1,null])", "\"C\""}));
+
+  g_subprocess_send_signal(server_.get(), SIGTERM);
+  ASSERT_TRUE(waitForExit(server_));
+  const auto written = json::parse(readFile(received()), nullptr, false);
+  EXPECT_EQ(written["faults"], json::parse(R"([{"rule":"POST/identity:500:2","request":"POST /identity"},
+                                               {"rule":"/wslconfbase:204:3","request":"GET /wslconfbase"},
+                                               {"rule":"/locale:list:2","request":"GET /locale"}])"));
 }
 
 }  // namespace

@@ -249,6 +249,8 @@ struct HttpAnswer {
   unsigned status = 0;  // 0: no answer (see error)
   std::string body;
   std::string error;
+  std::string contentType;
+  std::optional<std::string> errorReport;  // the x-error-report header
 };
 
 // A plain HTTP client for looking at a server from the outside.
@@ -289,6 +291,13 @@ class HttpProbe {
             const auto* text = static_cast<const char*>(g_bytes_get_data(bytes, &size));
             call->answer->body.assign(text ? text : "", size);
             call->answer->status = soup_message_get_status(call->message);
+            SoupMessageHeaders* headers = soup_message_get_response_headers(call->message);
+            if (const char* type = soup_message_headers_get_content_type(headers, nullptr)) {
+              call->answer->contentType = type;
+            }
+            if (const char* report = soup_message_headers_get_one(headers, "x-error-report")) {
+              call->answer->errorReport = report;
+            }
             g_bytes_unref(bytes);
           }
           g_object_unref(call->message);
