@@ -15,6 +15,7 @@ struct PendrelStatusMonitor::State {
   std::unique_ptr<engine::StreamController<StatusEvent>> controller;
   std::optional<std::string> host;
   bool stopped = false;
+  bool finished = false;  // stopped on DONE or EXITED
   bool polling = false;
 };
 
@@ -70,6 +71,7 @@ void updateStatus(State& state, const StatusEvent& status) {
   if (streamOpen(state)) state.controller->add(status);
   if (state.status && (state.status->state() == ApplicationState::DONE ||
                        state.status->state() == ApplicationState::EXITED)) {
+    state.finished = true;
     stopMonitor(state);
   }
 }
@@ -130,5 +132,7 @@ engine::Stream<StatusEvent> PendrelStatusMonitor::onStatusChanged() {
 }
 
 const StatusEvent& PendrelStatusMonitor::status() const { return state_->status; }
+
+bool PendrelStatusMonitor::hasFinished() const { return state_->finished; }
 
 }  // namespace pendrel_client

@@ -31,6 +31,9 @@ class PendrelStatusMonitor {
   engine::Stream<StatusEvent> onStatusChanged();
   // The current status, none before a first answer and after stop().
   const StatusEvent& status() const;
+  // Whether the monitor stopped itself because the server reached DONE or EXITED: its status
+  // then reads none, as before a first answer, but no event will follow.
+  bool hasFinished() const;
 
   struct State;
 

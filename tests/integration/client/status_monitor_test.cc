@@ -103,6 +103,7 @@ TEST_F(StatusMonitorTest, HeldLongPollPublishesTheChange) {
   EXPECT_FALSE(monitor->status());
   EXPECT_EQ(server.requests().size(), 3u);
   EXPECT_EQ(log.linesStartingWith("INFO pendrel_status: ").size(), 2u);
+  EXPECT_FALSE(monitor->hasFinished()) << "stopped from outside, not by the server's end";
   EXPECT_NO_THROW(await(monitor->stop())) << "stop twice";
 }
 
@@ -114,6 +115,7 @@ TEST_F(StatusMonitorTest, EdgeCases) {
     bool started;          // what start gives
     std::size_t requests;  // sent in all, the last one possibly still held
     std::optional<std::string> finalState;
+    bool finished;  // stopped itself on the server's end
   };
   const std::vector<Case> cases = {
       {"the same status again is no change",
@@ -121,56 +123,65 @@ TEST_F(StatusMonitorTest, EdgeCases) {
        {"WAITING"},
        true,
        3,
-       "WAITING"},
+       "WAITING",
+       false},
       {"500 publishes none once and ends the polling",
        {reply("WAITING"), FakeReply::text("", 500)},
        {"WAITING", "null"},
        true,
        2,
-       std::nullopt},
+       std::nullopt,
+       false},
       // libsoup resends the poll once on a new connection, since the first one was a kept-alive one.
       {"a closed connection is like no answer",
        {reply("WAITING"), FakeReply::closed(), FakeReply::closed()},
        {"WAITING", "null"},
        true,
        3,
-       std::nullopt},
+       std::nullopt,
+       false},
       {"DONE ends the stream and the monitor",
        {reply("RUNNING"), reply("DONE")},
        {"RUNNING", "DONE", "end"},
        true,
        2,
-       std::nullopt},
+       std::nullopt,
+       true},
       {"EXITED first: the monitor has stopped before start completes",
        {reply("EXITED")},
        {"EXITED", "end"},
        false,
        1,
-       std::nullopt},
+       std::nullopt,
+       true},
       {"LATE_COMMANDS is followed like any busy state",
        {reply("UU_RUNNING"), reply("LATE_COMMANDS"), reply("DONE")},
        {"UU_RUNNING", "LATE_COMMANDS", "DONE", "end"},
        true,
        3,
-       std::nullopt},
+       std::nullopt,
+       true},
       {"ERROR is followed too",
        {reply("RUNNING"), reply("ERROR"), FakeReply::held()},
        {"RUNNING", "ERROR"},
        true,
        3,
-       "ERROR"},
+       "ERROR",
+       false},
       {"a redirect is an answer other than 200, not followed",
        {reply("WAITING"), redirect()},
        {"WAITING", "null"},
        true,
        2,
-       std::nullopt},
+       std::nullopt,
+       false},
       {"a first answer other than 200: start gives false and no loop runs",
        {FakeReply::text("{}", 503)},
        {},
        false,
        1,
-       std::nullopt},
+       std::nullopt,
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -189,6 +200,7 @@ TEST_F(StatusMonitorTest, EdgeCases) {
       EXPECT_EQ(subject.status(), status(*c.finalState));
     else
       EXPECT_FALSE(subject.status());
+    EXPECT_EQ(subject.hasFinished(), c.finished);
   }
 }
 
