@@ -1,6 +1,9 @@
 #include "app/wizard.h"
 
 #include "app/app_model.h"
+#include "app/pages/applying_changes/applying_changes_page.h"
+#include "app/pages/advanced_setup/advanced_setup_page.h"
+#include "app/pages/configuration_ui/configuration_ui_page.h"
 #include "engine/error.h"
 
 namespace setup_app {
@@ -46,12 +49,13 @@ std::vector<WizardRoute> routeTable(const std::function<PageFactory(const std::s
   return table;
 }
 
-namespace {
-
 // Each page joins here with its route.
-PageFactory pageFactoryFor(const std::string&) { return nullptr; }
-
-}  // namespace
+PageFactory pageFactoryFor(const std::string& route) {
+  if (route == routes::kApplyingChanges || route == routes::kApplyingChangesReconfig) return ApplyingChangesPage::create;
+  if (route == routes::kAdvancedSetup || route == routes::kAdvancedReconfig) return AdvancedSetupPage::create;
+  if (route == routes::kConfigurationUi) return ConfigurationUIPage::create;
+  return nullptr;
+}
 
 std::vector<WizardRoute> routeTable() { return routeTable(pageFactoryFor); }
 

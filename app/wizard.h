@@ -19,6 +19,9 @@ std::optional<std::string> profileSetupNextRoute(const ornifel_wizard::RouteSett
 // a language), false "/select-language". Throws engine::ArgumentError for anything but a bool.
 std::optional<std::string> installationSlidesReplaceRoute(const ornifel_wizard::RouteSettings& settings);
 
+// The page factory of `route`, none for a route without a page.
+PageFactory pageFactoryFor(const std::string& route);
+
 // The routes in the wizard's order, with their rules, each with the page that `factoryFor`
 // gives for its name. A route without a page is left out.
 std::vector<ornifel_wizard::WizardRoute> routeTable(const std::function<PageFactory(const std::string&)>& factoryFor);

@@ -140,7 +140,7 @@ void ValidatedFormField::update(Options options) {
   const bool newInitialValue = options.initialValue != options_.initialValue;
   options_ = std::move(options);
   apply();
-  if (newInitialValue && !entry_.is_focus()) {
+  if (newInitialValue && !isUserTyping()) {
     // Not inside the caller's update: the text changes once it has finished.
     const bool scheduled = pendingText_.has_value();
     pendingText_ = options_.initialValue;
@@ -210,6 +210,10 @@ void ValidatedFormField::refresh() {
   markSlot_.set_visible(mark_ && options_.validator.isValid(value));
 }
 
+// The window gives the first entry the focus when a page opens; a text the user has not
+// touched yet still follows the model, or the page would show one value and send another.
+bool ValidatedFormField::isUserTyping() const { return entry_.is_focus() && interacted_; }
+
 void ValidatedFormField::setText(const std::string& text) {
   settingText_ = true;
   entry_.set_text(text);
@@ -229,8 +233,8 @@ void ValidatedFormField::takeOverPendingText() {
   if (!pendingText_) return;
   const std::string value = std::move(*pendingText_);
   pendingText_.reset();
-  // Focus may have arrived since the update.
-  if (entry_.is_focus()) return;
+  // The user may have begun typing since the update.
+  if (isUserTyping()) return;
   setText(value);
 }
 

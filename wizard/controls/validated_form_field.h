@@ -3,8 +3,9 @@
 // it and an optional success mark beside it, all driven by a validator.
 //
 // The page builds the field once and calls update() with a fresh description on every model
-// notification. The field keeps its own text: a changed `initialValue` is taken over only while
-// the entry does not have the keyboard focus, so the model never overwrites what the user types.
+// notification. The field keeps its own text: a changed `initialValue` is not taken over while
+// the user is typing in the entry (it has the focus and the user has edited it), so the model
+// never overwrites what the user types.
 
 #include <gtkmm/box.h>
 #include <gtkmm/entry.h>
@@ -141,6 +142,7 @@ class ValidatedFormField : public Gtk::Grid {
   void setText(const std::string& text);
   void onEntryChanged();
   void takeOverPendingText();
+  bool isUserTyping() const;
 
   Options options_;
   Gtk::Label label_;

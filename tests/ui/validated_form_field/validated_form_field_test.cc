@@ -351,15 +351,28 @@ TEST_F(FieldTest, NewInitialValueWhileNotFocusedIsTakenOverAfterTheUpdate) {
   EXPECT_TRUE(changes_.empty());
 }
 
-TEST_F(FieldTest, FocusArrivingBeforeTheDeferredStepKeepsTheText) {
+TEST_F(FieldTest, TypingBeforeTheDeferredStepKeepsTheText) {
   auto o = options("old");
   auto& field = add(o);
   show();
   o.initialValue = "new";
   field.update(o);
-  field.entry().grab_focus();
+  type(field, "er");
   settle();
-  EXPECT_EQ(field.text(), "old");
+  EXPECT_EQ(field.text(), "older");
+}
+
+// The window hands the first entry the focus when it opens; until the user types, the text
+// follows the model, so what the field shows is what the page sends.
+TEST_F(FieldTest, FocusWithoutTypingStillTakesOverTheText) {
+  auto o = options("/mnt/");
+  auto& field = add(o);
+  show();
+  field.entry().grab_focus();
+  o.initialValue = "/win/";
+  field.update(o);
+  ASSERT_TRUE(runUntil([&] { return field.text() == "/win/"; }));
+  EXPECT_TRUE(changes_.empty());
 }
 
 TEST_F(FieldTest, OutsideVerdictIsAskedAgainOnEveryUpdate) {
