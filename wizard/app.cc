@@ -56,6 +56,9 @@ engine::Future<std::optional<bool>> startServer(std::shared_ptr<PendrelServer> s
     client->open(endpoint);
     engine::Future<bool> monitoring = monitor->start(endpoint);
     co_return co_await monitoring;
+  } catch (const pendrel_client::ServerStartCancelled&) {
+    // The window closed before the server was started: an ordinary end, nothing to report.
+    co_return std::nullopt;
   } catch (...) {
     // Says in the log file why the wizard waits; the error itself goes on to the caller.
     runnerLog().error("The installer server did not come up", std::current_exception());

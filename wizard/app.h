@@ -27,7 +27,8 @@ std::string _appName();
 std::string _resolveLogPath(const std::optional<std::string>& path, const std::string& appName = _appName());
 
 // Completes with the status monitor's first answer once the server is up, the client is open
-// and the monitor has started; fails when the server never comes up.
+// and the monitor has started; with none when the window closed before the server was
+// started; fails when the server never comes up.
 engine::Future<std::optional<bool>> runWizardApp(Gtk::Widget& root, const engine::ArgResults& options,
                                                  std::vector<std::string> serverArgs,
                                                  std::map<std::string, std::string> serverEnvironment,

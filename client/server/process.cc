@@ -246,9 +246,32 @@ engine::Future<void> PendrelProcess::start(std::vector<std::string> extraArgumen
   auto self = shared_from_this();
   if (started_) throw engine::StateError("The server process has already been started");
   started_ = true;
+  // Tells a `stop` that waits when this start is over, however it ends.
+  struct EndedGuard {
+    engine::Completer<void> ended;
+    ~EndedGuard() { ended.complete(); }
+  } const guard{startEnded_.emplace()};
+  auto cancelled = [] {
+    serverLog().info("Not starting the server: it was stopped first");
+    return ServerStartCancelled();
+  };
 
+  if (stopRequested_) throw cancelled();
   co_await endLeftoverServer();
-  if (beforeStart_) co_await *beforeStart_;
+  if (stopRequested_) throw cancelled();
+  if (beforeStart_) {
+    // Whichever comes first: the signal, or a stop that must not wait for it.
+    engine::Completer<void> woken;
+    auto wake = [woken](const engine::Future<void>&) mutable {
+      if (!woken.isCompleted()) woken.complete();
+    };
+    beforeStart_->onComplete(wake);
+    stopRequest_.future().onComplete(wake);
+    engine::Future<void> awake = woken.future();
+    co_await awake;
+    if (stopRequested_) throw cancelled();
+    co_await *beforeStart_;  // complete by now; rethrows its failure
+  }
 
   std::vector<std::string> arguments = arguments_;
   arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
@@ -266,11 +289,23 @@ engine::Future<void> PendrelProcess::start(std::vector<std::string> extraArgumen
   serverLog().info("Starting server (PID: " + pidText + ") with args: " + joinList(arguments));
 
   if (afterStart_) co_await afterStart_();
+  // A stop that came meanwhile ends the child; a pid file written now would outlive it.
+  if (stopRequested_) throw ServerStartCancelled();
   if (childPid_) co_await writePidFile(*childPid_);
 }
 
 engine::Future<void> PendrelProcess::stop() {
   auto self = shared_from_this();
+  if (!stopRequested_) {
+    stopRequested_ = true;
+    stopRequest_.complete();
+  }
+  // The start must have given up (or finished) first, or it would launch and write the pid
+  // file after this stop.
+  if (startEnded_) {
+    engine::Future<void> startEnded = startEnded_->future();
+    co_await startEnded;
+  }
   co_await deletePidFile();
   if (!child_) co_return;
   auto child = child_;

@@ -18,6 +18,12 @@
 
 namespace pendrel_client {
 
+// The failure of a `start` that gave up because `stop` came first: nothing was left running.
+class ServerStartCancelled : public engine::Error {
+ public:
+  ServerStartCancelled() : engine::Error("The server was stopped before it started") {}
+};
+
 class PendrelProcess : public std::enable_shared_from_this<PendrelProcess> {
  public:
   using Environment = std::map<std::string, std::string>;
@@ -44,11 +50,14 @@ class PendrelProcess : public std::enable_shared_from_this<PendrelProcess> {
 
   // Ends a leftover server named by the pid file, waits for the before-start signal, starts
   // the launcher with the extra arguments and environment, runs the after-start action and
-  // writes the pid file. Fails when the launcher cannot be started; may be called once.
+  // writes the pid file. Fails when the launcher cannot be started, and with
+  // ServerStartCancelled when `stop` was called first; may be called once.
   engine::Future<void> start(std::vector<std::string> extraArguments, Environment environment);
 
-  // Removes the pid file and ends the child: the termination request, then a kill if it is
-  // still running after the stop timeout. May be called before `start` and more than once.
+  // Makes a start under way give up and waits until it has, then removes the pid file and
+  // ends the child: the termination request, then a kill if it is still running after the
+  // stop timeout. Once stopped, the process is never started. May be called before `start`
+  // and more than once.
   engine::Future<void> stop();
 
   // Whether `commandLine` (as in /proc/PID/cmdline) is this launcher running this server in
@@ -81,6 +90,11 @@ class PendrelProcess : public std::enable_shared_from_this<PendrelProcess> {
   std::vector<std::string> serverSignature_;
   std::chrono::milliseconds stopTimeout_ = kStopTimeout;
   bool started_ = false;
+  bool stopRequested_ = false;
+  // Completes when `stop` is first called: wakes a start that waits for the before-start signal.
+  engine::Completer<void> stopRequest_;
+  // Completes when the start under way has ended, whichever way.
+  std::optional<engine::Completer<void>> startEnded_;
   std::shared_ptr<GSubprocess> child_;
   std::optional<std::int64_t> childPid_;
 };

@@ -313,6 +313,93 @@ TEST_F(ServerLaunchTest, WaitsForTheBeforeStartSignal) {
   EXPECT_TRUE(processAlive(static_cast<long>(*process->pid())));
 }
 
+// A stop while the start waits (for the before-start signal, while it ends the leftover of the
+// pid file, or while the after-start action runs) leaves no server and no pid file, and
+// completes only once the start has given up.
+TEST_F(ServerLaunchTest, AStopWhileStartingLeavesNoServerBehind) {
+  const std::string launched = dir_ / "launched";
+  useLauncherScript(": > '" + launched + "'\nexec sleep 30\n");
+
+  auto expectGivenUp = [&](const engine::Future<void>& started, const engine::Future<void>& stopped,
+                           const bool& startEndedFirst) {
+    ASSERT_TRUE(testing_support::runUntil([&] { return stopped.isCompleted(); }));
+    EXPECT_TRUE(startEndedFirst) << "the stop completed before the start had given up";
+    ASSERT_TRUE(started.isCompleted());
+    EXPECT_THROW(started.get(), pendrel_client::ServerStartCancelled);
+    testing_support::pumpFor(300ms);
+    EXPECT_FALSE(exists(pendrel_client::pidFile()));
+  };
+  auto stopNoting = [](const std::shared_ptr<PendrelProcess>& process, const engine::Future<void>& started,
+                       bool& startEndedFirst) {
+    auto stopped = process->stop();
+    stopped.onComplete([&startEndedFirst, started](const engine::Future<void>&) {
+      startEndedFirst = started.isCompleted();
+    });
+    return stopped;
+  };
+
+  {
+    SCOPED_TRACE("waiting for the before-start signal");
+    engine::Completer<void> registered;
+    auto process = make(serverCommand(50000), ServerMode::LIVE, registered.future());
+    auto started = process->start({}, {});
+    testing_support::pumpFor(100ms);
+    bool startEndedFirst = false;
+    auto stopped = stopNoting(process, started, startEndedFirst);
+    expectGivenUp(started, stopped, startEndedFirst);
+    registered.complete();  // too late: nothing starts now
+    testing_support::pumpFor(300ms);
+    EXPECT_FALSE(process->pid());
+    EXPECT_FALSE(exists(launched));
+    EXPECT_THAT(output(), Not(HasSubstr("Starting server")));
+    EXPECT_TRUE(lineWith(output(), "Not starting the server: it was stopped first")) << output();
+  }
+  {
+    SCOPED_TRACE("ending the leftover server of the pid file");
+    ReservedPort oldPort;
+    oldPort.close();
+    auto leftover = children_.spawn({devTools() + "/wsl", "-d", kDistro, "-u", "root", "sudo",
+                                     "/usr/libexec/wsl-setup", "--server-only",
+                                     "--tcp-port=" + std::to_string(oldPort.port())});
+    const long leftoverPid = std::stol(g_subprocess_get_identifier(leftover.get()));
+    ASSERT_TRUE(waitUntilRunning(leftoverPid, "wsl"));
+    writePidFileText(std::to_string(leftoverPid));
+    auto process = make(serverCommand(50000));
+    ASSERT_TRUE(process->isOwnServer(leftoverPid));
+    auto started = process->start({}, {});  // now reading the pid file
+    bool startEndedFirst = false;
+    auto stopped = stopNoting(process, started, startEndedFirst);
+    expectGivenUp(started, stopped, startEndedFirst);
+    EXPECT_TRUE(waitForExit(leftover)) << "the leftover is still ended";
+    EXPECT_FALSE(process->pid());
+    EXPECT_FALSE(exists(launched));
+  }
+  {
+    SCOPED_TRACE("running the after-start action");
+    engine::Completer<void> portClosed;
+    auto process = make(serverCommand(50000), ServerMode::LIVE, std::nullopt, [&] { return portClosed.future(); });
+    auto started = process->start({}, {});
+    ASSERT_TRUE(testing_support::runUntil([&] { return process->pid().has_value(); }));
+    const long pid = static_cast<long>(*process->pid());
+    bool startEndedFirst = false;
+    auto stopped = stopNoting(process, started, startEndedFirst);
+    testing_support::pumpFor(100ms);
+    EXPECT_FALSE(stopped.isCompleted());
+    portClosed.complete();
+    expectGivenUp(started, stopped, startEndedFirst);
+    EXPECT_FALSE(processAlive(pid));
+  }
+  {
+    SCOPED_TRACE("a start after the stop");
+    std::filesystem::remove(launched);
+    auto process = make(serverCommand(50000));
+    await(process->stop());
+    EXPECT_THROW(await(process->start({}, {})), pendrel_client::ServerStartCancelled);
+    EXPECT_FALSE(process->pid());
+    EXPECT_FALSE(exists(launched));
+  }
+}
+
 TEST_F(ServerLaunchTest, ExtraEnvironmentIsAddedAndReplacesTheDescriptionsWslenv) {
   useLauncherScript("exec sleep 30\n");
   auto process = make(serverCommand(50000));
