@@ -1,0 +1,44 @@
+#include "app/pages/applying_changes/applying_changes_model.h"
+
+namespace setup_app {
+
+using pendrel_client::PendrelStatusMonitor;
+
+ApplyingChangesModel::ApplyingChangesModel(std::shared_ptr<PendrelStatusMonitor> monitor,
+                                           std::shared_ptr<pendrel_client::PendrelClient> client)
+    : SystemShutdown(std::move(client)), monitor_(std::move(monitor)) {}
+
+void ApplyingChangesModel::init() {
+  const auto& status = monitor_->status();
+  // A monitor that stopped itself on DONE or EXITED reads none, like one still waiting for its
+  // first answer, but no event will come: the setup is over.
+  if ((status && !pendrel_client::isBusy(status)) || (!status && monitor_->hasFinished())) {
+    requestReboot();
+    return;
+  }
+  std::weak_ptr<ApplyingChangesModel> weak = std::static_pointer_cast<ApplyingChangesModel>(shared_from_this());
+  subscription_ = monitor_->onStatusChanged().listen([weak](const PendrelStatusMonitor::StatusEvent& status) {
+    if (auto self = weak.lock()) self->onStatusChanged(status);
+  });
+}
+
+void ApplyingChangesModel::onStatusChanged(const PendrelStatusMonitor::StatusEvent& status) {
+  if (status && !pendrel_client::isBusy(status) && pendingReboot_) {
+    requestReboot();
+    return;
+  }
+  notifyListeners();
+}
+
+void ApplyingChangesModel::requestReboot() {
+  pendingReboot_ = false;
+  // A failed request leaves the window open and reaches the uncaught-error hook.
+  engine::unawaited(reboot());
+}
+
+void ApplyingChangesModel::dispose() {
+  subscription_.cancel();
+  PageModel::dispose();
+}
+
+}  // namespace setup_app

@@ -1,0 +1,53 @@
+#include "app/pages/applying_changes/applying_changes_page.h"
+
+#include "app/locale.h"
+#include "service/service_registry.h"
+
+namespace setup_app {
+
+ornifel_wizard::BuiltPage ApplyingChangesPage::create(const ornifel_wizard::RouteSettings&) {
+  auto model = std::make_shared<ApplyingChangesModel>(
+      ornifel_service::getService<pendrel_client::PendrelStatusMonitor>(),
+      ornifel_service::getService<pendrel_client::PendrelClient>());
+  auto* page = Gtk::make_managed<ApplyingChangesPage>(model);
+  return {page, model};
+}
+
+ApplyingChangesPage::ApplyingChangesPage(std::shared_ptr<ApplyingChangesModel> model) : model_(std::move(model)) {
+  get_style_context()->add_class("applying-changes-page");
+  spinner_.set_size_request(48, 48);
+  disclaimer_.set_line_wrap(true);
+  disclaimer_.set_justify(Gtk::JUSTIFY_CENTER);
+  disclaimer_.get_style_context()->add_class("dim-label");
+  Pango::AttrList small;
+  auto scale = Pango::Attribute::create_attr_scale(0.9);
+  small.insert(scale);
+  disclaimer_.set_attributes(small);
+  message_.set_line_wrap(true);
+  message_.set_justify(Gtk::JUSTIFY_CENTER);
+
+  column_.set_valign(Gtk::ALIGN_CENTER);
+  column_.set_halign(Gtk::ALIGN_CENTER);
+  column_.pack_start(spinner_, Gtk::PACK_SHRINK);
+  column_.pack_start(message_, Gtk::PACK_SHRINK);
+  column_.pack_start(disclaimer_, Gtk::PACK_SHRINK);
+  column_.show_all();
+  setContent(&column_);
+  setActions({});
+
+  // A running spinner costs CPU even on a hidden page.
+  spinner_.signal_map().connect([this] { spinner_.start(); });
+  spinner_.signal_unmap().connect([this] { spinner_.stop(); });
+
+  ornifel_wizard::onLocale(*this, [this](const ornifel_wizard::Locale&) {
+    const AppLocalizations& l10n = appLocalizationsOf(*this);
+    setTitle(l10n.setupCompleteTitle());
+    message_.set_text(l10n.applyingChanges());
+    disclaimer_.set_text(l10n.applyingChangesDisclaimer());
+  });
+
+  // The page does not follow the model: its notifications change nothing on screen.
+  model_->init();
+}
+
+}  // namespace setup_app
