@@ -8,51 +8,46 @@ namespace setup_app {
 namespace {
 
 constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
-constexpr gsize kChunkSize = 8192;
-
-// Length of the UTF-8 sequence that starts with `lead`, 0 for a byte that cannot start one.
-int sequenceLength(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
+constexpr gsize kChunkSize = 64 * 1024;
+// Below GTK's event, layout and redraw sources: a journal that arrives faster than it can be
+// shown never keeps the window from answering.
+constexpr int kReadPriority = G_PRIORITY_DEFAULT_IDLE;
 
 }  // namespace
 
 std::string Utf8StreamDecoder::decode(std::string_view chunk, bool& malformed) {
-  pending_.append(chunk);
-  std::string out;
-  size_t i = 0;
-  const size_t n = pending_.size();
-  while (i < n) {
-    const int len = sequenceLength(static_cast<unsigned char>(pending_[i]));
-    if (len == 0) {
-      out += kReplacement;
-      malformed = true;
-      ++i;
-      continue;
-    }
-    if (i + len > n) {
-      // Possibly a character cut by the chunk boundary: keep it if what we have can still be valid.
-      if (g_utf8_get_char_validated(pending_.data() + i, static_cast<gssize>(n - i)) == static_cast<gunichar>(-2))
-        break;
-      out += kReplacement;
-      malformed = true;
-      ++i;
-      continue;
-    }
-    if (len > 1 && g_utf8_get_char_validated(pending_.data() + i, len) >= 0x110000) {
-      out += kReplacement;
-      malformed = true;
-      ++i;
-      continue;
-    }
-    out.append(pending_, i, len);
-    i += len;
+  // Only a character cut by the previous chunk is pending (at most three bytes).
+  std::string joined;
+  if (!pending_.empty()) {
+    joined = std::move(pending_) + std::string(chunk);
+    pending_.clear();
+    chunk = joined;
   }
-  pending_.erase(0, i);
+  std::string out;
+  out.reserve(chunk.size());
+  const char* const begin = chunk.data();
+  const std::size_t n = chunk.size();
+  std::size_t i = 0;
+  while (i < n) {
+    const char* validEnd = nullptr;
+    g_utf8_validate_len(begin + i, n - i, &validEnd);
+    out.append(begin + i, validEnd);
+    i = static_cast<std::size_t>(validEnd - begin);
+    if (i >= n) break;
+    if (begin[i] == '\0') {  // valid, but GLib's validation stops at it
+      out.push_back('\0');
+      ++i;
+      continue;
+    }
+    // A character that the chunk boundary may have cut: kept while it can still become valid.
+    if (g_utf8_get_char_validated(begin + i, static_cast<gssize>(n - i)) == static_cast<gunichar>(-2)) {
+      pending_.assign(begin + i, n - i);
+      break;
+    }
+    out += kReplacement;
+    malformed = true;
+    ++i;
+  }
   return out;
 }
 
@@ -69,6 +64,7 @@ struct JournalService::Reader : std::enable_shared_from_this<Reader> {
   engine::StreamController<std::string> controller;
   Utf8StreamDecoder decoder;
   LineSplitter splitter;
+  bool malformedBefore = false;  // the previous chunk had bytes that are not UTF-8
 
   explicit Reader(engine::StreamController<std::string> c) : controller(std::move(c)) {}
   ~Reader() {
@@ -76,9 +72,14 @@ struct JournalService::Reader : std::enable_shared_from_this<Reader> {
     if (input) g_object_unref(input);
   }
 
+  // One error for a stretch of malformed input, not one per chunk: binary data piped in must
+  // not flood the listeners (and the log) with errors.
   void publish(const std::string& text, bool malformed) {
     splitter.feed(text, [this](std::string line) { controller.add(std::move(line)); });
-    if (malformed) controller.addError(std::make_exception_ptr(MalformedInputError("The journal input is not valid UTF-8")));
+    if (malformed && !malformedBefore)
+      controller.addError(
+          std::make_exception_ptr(MalformedInputError("The journal input is not valid UTF-8")));
+    malformedBefore = malformed;
   }
 
   static engine::Future<void> run(std::shared_ptr<Reader> self) {
@@ -87,7 +88,8 @@ struct JournalService::Reader : std::enable_shared_from_this<Reader> {
       try {
         bytes = co_await engine::gioAsync<GBytes*>(
             [&](GAsyncReadyCallback cb, gpointer data) {
-              g_input_stream_read_bytes_async(self->input, kChunkSize, G_PRIORITY_DEFAULT, self->cancellable, cb, data);
+              g_input_stream_read_bytes_async(self->input, kChunkSize, kReadPriority, self->cancellable, cb,
+                                              data);
             },
             [](GObject* source, GAsyncResult* result) {
               GError* error = nullptr;
@@ -101,10 +103,9 @@ struct JournalService::Reader : std::enable_shared_from_this<Reader> {
         self->controller.addError(std::current_exception());
         co_return;
       }
+      std::unique_ptr<GBytes, decltype(&g_bytes_unref)> held(bytes, g_bytes_unref);
       gsize size = 0;
       const char* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-      std::string chunk(data ? data : "", size);
-      g_bytes_unref(bytes);
       bool malformed = false;
       if (size == 0) {
         const std::string rest = self->decoder.finish(malformed);
@@ -112,7 +113,7 @@ struct JournalService::Reader : std::enable_shared_from_this<Reader> {
         self->splitter.finish([&](std::string line) { self->controller.add(std::move(line)); });
         co_return;  // end of input: listeners just get no more lines
       }
-      const std::string text = self->decoder.decode(chunk, malformed);
+      const std::string text = self->decoder.decode(std::string_view(data, size), malformed);
       self->publish(text, malformed);
     }
   }

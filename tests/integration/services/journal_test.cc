@@ -1,15 +1,18 @@
 #include "app/services/journal.h"
 
+#include <fcntl.h>
 #include <gio/gunixinputstream.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "support/main_loop.h"
 
 using setup_app::JournalService;
+using setup_app::LineSplitter;
 using testing_support::pumpFor;
 using testing_support::runUntil;
 
@@ -31,6 +34,19 @@ class JournalTest : public ::testing::Test {
   void write(const std::string& bytes) {
     ASSERT_EQ(::write(fds_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     pumpFor(std::chrono::milliseconds(20));  // let the reader take it as its own chunk
+  }
+  // More than the pipe holds: written as the reader makes room.
+  void writeAll(const std::string& bytes) {
+    ::fcntl(fds_[1], F_SETFL, ::fcntl(fds_[1], F_GETFL) | O_NONBLOCK);
+    for (std::size_t done = 0; done < bytes.size();) {
+      const ssize_t n = ::write(fds_[1], bytes.data() + done, bytes.size() - done);
+      if (n > 0) {
+        done += static_cast<std::size_t>(n);
+      } else {
+        ASSERT_EQ(errno, EAGAIN);
+        pumpFor(std::chrono::milliseconds(1));
+      }
+    }
   }
   void closeInput() {
     if (fds_[1] >= 0) ::close(fds_[1]);
@@ -87,4 +103,89 @@ TEST_F(JournalTest, ListenersSeeOnlyLinesThatArriveWhileTheyListen) {
   ASSERT_TRUE(runUntil([&] { return first.size() == 2 && second.size() == 1; }));
   EXPECT_EQ(first, (std::vector<std::string>{"one", "two"}));
   EXPECT_EQ(second, (std::vector<std::string>{"two"}));
+}
+
+TEST_F(JournalTest, CutsAnOverlongLineAndGoesOnAfterItsEnd) {
+  constexpr std::size_t max = LineSplitter::kMaxLineLength;
+  const std::string cut(LineSplitter::kCutMark);
+  std::vector<std::string> lines;
+  auto sub = collect(lines);
+  writeAll(std::string(max, 'a') + "\n");                // just fits
+  writeAll(std::string(max + 1, 'b') + "\r\n");          // one byte too many
+  writeAll(std::string(max - 1, 'c') + "é and more\r");  // the cut would split "é"
+  writeAll("next\n" + std::string(3 * max, 'd'));        // a last line without an end
+  closeInput();
+  ASSERT_TRUE(runUntil([&] { return lines.size() == 5; }));
+  pumpFor(std::chrono::milliseconds(50));
+  ASSERT_EQ(lines.size(), 5u) << "the rest of a cut line gives no further lines";
+  EXPECT_EQ(lines[0], std::string(max, 'a'));
+  EXPECT_EQ(lines[1], std::string(max, 'b') + cut);
+  EXPECT_EQ(lines[2], std::string(max - 1, 'c') + cut);
+  EXPECT_EQ(lines[3], "next");
+  EXPECT_EQ(lines[4], std::string(max, 'd') + cut);
+}
+
+// A feeding process that writes a gigabyte without a line end, then binary bytes: each is cut,
+// the binary stretch is reported once, and the lines after them arrive.
+TEST_F(JournalTest, AGigabyteLineAndBinaryBytesFromAProcess) {
+  GError* error = nullptr;
+  GSubprocess* feeder =
+      g_subprocess_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE, &error, "/bin/sh", "-c",
+                       "printf 'before\\n'; head -c 1G /dev/zero | tr '\\0' x; printf '\\n';"
+                       "head -c 16M /dev/zero | tr '\\0' '\\377'; printf '\\nafter\\n'",
+                       nullptr);
+  ASSERT_NE(feeder, nullptr) << error->message;
+  JournalService journal(g_subprocess_get_stdout_pipe(feeder));
+  std::vector<std::string> lines;
+  int errors = 0;
+  auto sub = journal.stream().listen([&](const std::string& l) { lines.push_back(l); },
+                                     [&](std::exception_ptr) { ++errors; });
+  const bool done = runUntil([&] { return lines.size() >= 4; }, std::chrono::seconds(100));
+  g_subprocess_force_exit(feeder);
+  g_subprocess_wait(feeder, nullptr, nullptr);
+  g_object_unref(feeder);
+  ASSERT_TRUE(done) << lines.size() << " lines";
+
+  constexpr std::size_t max = LineSplitter::kMaxLineLength;
+  const std::string cut(LineSplitter::kCutMark);
+  std::string replacements;
+  while (replacements.size() + 3 <= max) replacements += "\xEF\xBF\xBD";
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "before");
+  EXPECT_EQ(lines[1], std::string(max, 'x') + cut);
+  EXPECT_EQ(lines[2], replacements + cut);
+  EXPECT_EQ(lines[3], "after");
+  EXPECT_EQ(errors, 1);
+}
+
+// Input that is always ready to read must not starve the window: a source at GTK's redraw
+// priority runs while the journal is still being read.
+TEST(JournalPriorityTest, TheWindowIsServedWhileInputKeepsComing) {
+  GInputStream* input = g_memory_input_stream_new();
+  const std::string mebibyte(1 << 20, 'x');
+  GBytes* block = g_bytes_new(mebibyte.data(), mebibyte.size());
+  for (int i = 0; i < 64; ++i) g_memory_input_stream_add_bytes(G_MEMORY_INPUT_STREAM(input), block);
+  g_bytes_unref(block);
+  g_memory_input_stream_add_data(G_MEMORY_INPUT_STREAM(input), "\nafter\n", -1, nullptr);
+  JournalService journal(input);
+  g_object_unref(input);
+
+  bool redrawn = false;
+  bool redrawnBeforeTheEnd = false;
+  std::vector<std::string> lines;
+  auto sub = journal.stream().listen([&](const std::string& line) {
+    lines.push_back(line);
+    if (lines.size() == 1) {
+      g_idle_add_full(
+          G_PRIORITY_HIGH_IDLE + 20,
+          [](gpointer flag) -> gboolean {
+            *static_cast<bool*>(flag) = true;
+            return G_SOURCE_REMOVE;
+          },
+          &redrawn, nullptr);
+    }
+    if (line == "after") redrawnBeforeTheEnd = redrawn;
+  });
+  ASSERT_TRUE(runUntil([&] { return lines.size() == 2; }, std::chrono::seconds(60)));
+  EXPECT_TRUE(redrawnBeforeTheEnd);
 }
