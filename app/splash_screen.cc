@@ -1,6 +1,7 @@
 #include "app/splash_screen.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "engine/binding.h"
@@ -26,15 +27,53 @@ void paintColor(const Cairo::RefPtr<Cairo::Context>& cr, std::uint32_t argb) {
 DefaultSplashView::DefaultSplashView() : DefaultSplashView(engine::Binding::instance().assetPath(kAsset)) {}
 
 DefaultSplashView::DefaultSplashView(const std::string& path, std::uint32_t backgroundColor)
-    : backgroundColor_(backgroundColor) {
+    : path_(path), backgroundColor_(backgroundColor) {
   set_hexpand(true);
   set_vexpand(true);
   // Loaded right away rather than after the first frame: a local file of a few hundred kilobytes
-  // decodes in milliseconds, and the first frame then already shows the picture.
+  // decodes in milliseconds, and the first frame then already shows the picture. Before the widget
+  // is realized its scale factor is that of the screen's first monitor, usually the right one.
+  load();
+  property_scale_factor().signal_changed().connect([this] {
+    const int wanted = get_scale_factor() >= 2 ? 2 : 1;
+    if (wanted == pictureScale_ && animation_) return;
+    load();
+    if (get_mapped()) startFrames();
+  });
+}
+
+std::string DefaultSplashView::doubleScalePath(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  const auto dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path + "@2x";
+  return path.substr(0, dot) + "@2x" + path.substr(dot);
+}
+
+void DefaultSplashView::load() {
+  frameTimer_.disconnect();
+  frames_.reset();
+  animation_.reset();
+  pictureScale_ = 1;
+  if (get_scale_factor() >= 2) {
+    const std::string sharp = doubleScalePath(path_);
+    if (Glib::file_test(sharp, Glib::FILE_TEST_EXISTS)) {
+      try {
+        // A truncated file can give no animation without an error.
+        animation_ = Gdk::PixbufAnimation::create_from_file(sharp);
+        if (animation_) {
+          pictureScale_ = 2;
+          return;
+        }
+        log().warning("Cannot load the splash picture " + sharp + ", using " + path_);
+      } catch (const Glib::Error& e) {
+        log().warning("Cannot load the splash picture " + sharp + ", using " + path_ + ": " + e.what());
+      }
+    }
+  }
   try {
-    animation_ = Gdk::PixbufAnimation::create_from_file(path);
+    animation_ = Gdk::PixbufAnimation::create_from_file(path_);
   } catch (const Glib::Error& e) {
-    log().warning("Cannot load the splash picture " + path + ": " + e.what());
+    log().warning("Cannot load the splash picture " + path_ + ": " + e.what());
   }
 }
 
@@ -46,6 +85,10 @@ Glib::RefPtr<Gdk::Pixbuf> DefaultSplashView::currentFrame() const {
 
 void DefaultSplashView::on_map() {
   Gtk::DrawingArea::on_map();
+  startFrames();
+}
+
+void DefaultSplashView::startFrames() {
   if (!animation_) return;
   // The animation starts on its first frame when first shown, and goes on from where it is after.
   if (!frames_) frames_ = animation_->get_iter(nullptr);
@@ -77,11 +120,17 @@ bool DefaultSplashView::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   const auto frame = currentFrame();
   const double width = get_allocated_width(), height = get_allocated_height();
   if (!frame || frame->get_width() <= 0 || frame->get_height() <= 0 || width <= 0 || height <= 0) return true;
+  // The picture's size in logical pixels: a 2x picture of 1920 pixels covers 960 of them.
+  const double ps = pictureScale_;
+  const double pictureWidth = frame->get_width() / ps, pictureHeight = frame->get_height() / ps;
   // Cover: the larger of the two scales, centred, the overflow cropped by the widget's clip.
-  const double scale = std::max(width / frame->get_width(), height / frame->get_height());
+  const double scale = std::max(width / pictureWidth, height / pictureHeight);
+  // On whole device pixels, so a picture drawn at its own size is copied pixel for pixel.
+  const double device = std::max(1, get_scale_factor());
+  const auto snap = [device](double v) { return std::round(v * device) / device; };
   cr->save();
-  cr->translate((width - frame->get_width() * scale) / 2, (height - frame->get_height() * scale) / 2);
-  cr->scale(scale, scale);
+  cr->translate(snap((width - pictureWidth * scale) / 2), snap((height - pictureHeight * scale) / 2));
+  cr->scale(scale / ps, scale / ps);
   Gdk::Cairo::set_source_pixbuf(cr, frame, 0, 0);
   cairo_pattern_t* source = cairo_get_source(cr->cobj());
   cairo_pattern_set_filter(source, CAIRO_FILTER_GOOD);

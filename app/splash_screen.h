@@ -15,7 +15,8 @@
 namespace setup_app {
 
 // The application's animated picture, scaled to cover the whole area (aspect ratio kept, centred,
-// cropped). Without a loadable picture it shows the background colour only.
+// cropped). Without a loadable picture it shows the background colour only. On a screen of scale 2
+// or more it shows the "@2x" file beside the picture at device resolution, when that one loads.
 class DefaultSplashView : public Gtk::DrawingArea {
  public:
   static constexpr char kAsset[] = "assets/splash_animation.gif";
@@ -23,8 +24,13 @@ class DefaultSplashView : public Gtk::DrawingArea {
   DefaultSplashView();  // the asset from the engine's assets folder
   explicit DefaultSplashView(const std::string& path, std::uint32_t backgroundColor = 0xFFFCFCFC);
 
+  // "dir/name@2x.ext" for "dir/name.ext".
+  static std::string doubleScalePath(const std::string& path);
+
   bool hasPicture() const { return static_cast<bool>(animation_); }
   bool isAnimated() const { return animation_ && !animation_->is_static_image(); }
+  // Device pixels per logical pixel of the loaded picture: 2 for the "@2x" file, else 1.
+  int pictureScale() const { return pictureScale_; }
   // The frame shown now (null without a picture).
   Glib::RefPtr<Gdk::Pixbuf> currentFrame() const;
 
@@ -34,9 +40,13 @@ class DefaultSplashView : public Gtk::DrawingArea {
   void on_unmap() override;
 
  private:
+  void load();
+  void startFrames();
   void scheduleNextFrame();
 
+  std::string path_;
   std::uint32_t backgroundColor_;
+  int pictureScale_ = 1;
   Glib::RefPtr<Gdk::PixbufAnimation> animation_;
   Glib::RefPtr<Gdk::PixbufAnimationIter> frames_;
   sigc::connection frameTimer_;  // runs only while mapped: a hidden splash costs nothing

@@ -1,17 +1,22 @@
 #!/usr/bin/env python3
 """Draws the splash animation: a ring with a breathing core and three dots orbiting it,
-on the splash background. Writes a looping GIF89a (standard library only, own LZW encoder).
+on the splash background. Writes two looping GIF89a files (standard library only, own LZW
+encoder): the picture for ordinary screens and one for screens of scale 2 or more.
 
-Usage: make_splash_animation.py [OUTPUT]   (default: assets/splash_animation.gif)
+Usage: make_splash_animation.py [FOLDER]   (default: the assets folder)
+  writes FOLDER/splash_animation.gif and FOLDER/splash_animation@2x.gif
 """
 
 import math
+import multiprocessing
+import os
 import struct
 import sys
 from pathlib import Path
 
-WIDTH, HEIGHT = 640, 452  # shown scaled to cover the window
-S = WIDTH / 480  # the sizes below are for a width of 480
+# (file name, width, height). The first is shown scaled to cover the window. The second has the
+# window's own size in device pixels at scale 2 (960x680 logical), so it is drawn pixel for pixel.
+PICTURES = [("splash_animation.gif", 640, 452), ("splash_animation@2x.gif", 1920, 1360)]
 FRAMES = 96
 DELAY_CS = 4  # per frame, in hundredths of a second: a 3.84 s loop
 
@@ -23,18 +28,28 @@ DOT = (0xE0, 0x8A, 0x5C)  # the orbiting dots
 LEVELS = 127
 TRANSPARENT = 255
 
-CX, CY = WIDTH / 2, HEIGHT / 2
-RING_RADIUS, RING_WIDTH = 46.0 * S, 6.5 * S
-CORE_RADIUS, CORE_SWING = 17.0 * S, 3.0 * S
-GLOW_RADIUS, GLOW_STRENGTH = RING_RADIUS - RING_WIDTH / 2, 0.16
-ORBIT_RADIUS, DOT_RADIUS = 80.0 * S, 5.5 * S
-TRACK_WIDTH, TRACK_STRENGTH = 1.2 * S, 0.16
+GLOW_STRENGTH = 0.16
+TRACK_STRENGTH = 0.16
 # Each dot is followed by fainter, smaller ones: (angle behind it, radius factor, strength).
 TRAIL = [(0.0, 1.0, 1.0), (0.1, 0.72, 0.5), (0.19, 0.5, 0.25)]
-# Only this square around the centre ever changes.
-REACH = int(ORBIT_RADIUS + DOT_RADIUS + 3)
-X0, X1 = int(CX - REACH), int(CX + REACH)
-Y0, Y1 = int(CY - REACH), int(CY + REACH)
+
+
+def configure(width, height):
+    """Sets the geometry for a picture of this size; the sizes below are for a width of 480."""
+    global WIDTH, HEIGHT, CX, CY, RING_RADIUS, RING_WIDTH, CORE_RADIUS, CORE_SWING, GLOW_RADIUS
+    global ORBIT_RADIUS, DOT_RADIUS, TRACK_WIDTH, X0, X1, Y0, Y1
+    WIDTH, HEIGHT = width, height
+    s = WIDTH / 480
+    CX, CY = WIDTH / 2, HEIGHT / 2
+    RING_RADIUS, RING_WIDTH = 46.0 * s, 6.5 * s
+    CORE_RADIUS, CORE_SWING = 17.0 * s, 3.0 * s
+    GLOW_RADIUS = RING_RADIUS - RING_WIDTH / 2
+    ORBIT_RADIUS, DOT_RADIUS = 80.0 * s, 5.5 * s
+    TRACK_WIDTH = 1.2 * s
+    # Only this square around the centre ever changes.
+    reach = int(ORBIT_RADIUS + DOT_RADIUS + 3)
+    X0, X1 = int(CX - reach), int(CX + reach)
+    Y0, Y1 = int(CY - reach), int(CY + reach)
 
 
 def palette():
@@ -174,7 +189,22 @@ def changed_box(previous, current):
     return min(xs), min(ys), max(xs) + 1, max(ys) + 1
 
 
-def encode(frames):
+def change_block(previous, current):
+    """The next frame as the pixels that changed, the others transparent."""
+    box = changed_box(previous, current)
+    if box is None:
+        box = (int(CX), int(CY), int(CX) + 1, int(CY) + 1)
+    left, top, right, bottom = box
+    part = bytearray()
+    for y in range(top, bottom):
+        for x in range(left, right):
+            i = y * WIDTH + x
+            part.append(current[i] if current[i] != previous[i] else TRANSPARENT)
+    return image_block(part, left, top, right - left, bottom - top, transparent=True)
+
+
+def encode(frames, blocks):
+    """`blocks` holds change_block of each frame after the first."""
     colours = palette()
     out = bytearray(b"GIF89a")
     out += struct.pack("<HHBBB", WIDTH, HEIGHT, 0xF7, 0, 0)  # global table of 256 colours
@@ -182,27 +212,38 @@ def encode(frames):
         out += bytes(colour)
     out += b"\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00"  # loop for ever
     out += image_block(frames[0], 0, 0, WIDTH, HEIGHT, transparent=False)
-    for previous, current in zip(frames, frames[1:]):
-        box = changed_box(previous, current)
-        if box is None:
-            box = (int(CX), int(CY), int(CX) + 1, int(CY) + 1)
-        left, top, right, bottom = box
-        part = bytearray()
-        for y in range(top, bottom):
-            for x in range(left, right):
-                i = y * WIDTH + x
-                part.append(current[i] if current[i] != previous[i] else TRANSPARENT)
-        out += image_block(part, left, top, right - left, bottom - top, transparent=True)
+    for block in blocks:
+        out += block
     out += b"\x3B"
     return bytes(out)
 
 
+# Pool workers: each sets the geometry of the picture it works on.
+def frame_of(args):
+    width, height, index = args
+    configure(width, height)
+    return frame(index)
+
+
+def change_block_of(args):
+    width, height, previous, current = args
+    configure(width, height)
+    return change_block(previous, current)
+
+
 def main():
-    target = Path(sys.argv[1]) if len(sys.argv) > 1 else Path(__file__).resolve().parents[2] / "assets/splash_animation.gif"
-    data = encode([frame(i) for i in range(FRAMES)])
-    target.parent.mkdir(parents=True, exist_ok=True)
-    target.write_bytes(data)
-    print(f"{target}: {len(data)} bytes, {FRAMES} frames of {WIDTH}x{HEIGHT}")
+    folder = Path(sys.argv[1]) if len(sys.argv) > 1 else Path(__file__).resolve().parents[2] / "assets"
+    folder.mkdir(parents=True, exist_ok=True)
+    # Frames and their encodings are independent; the large picture takes minutes on one core.
+    with multiprocessing.Pool(min(4, os.cpu_count() or 1)) as pool:
+        for name, width, height in PICTURES:
+            frames = pool.map(frame_of, [(width, height, i) for i in range(FRAMES)])
+            blocks = pool.map(change_block_of, [(width, height, a, b) for a, b in zip(frames, frames[1:])])
+            configure(width, height)
+            data = encode(frames, blocks)
+            target = folder / name
+            target.write_bytes(data)
+            print(f"{target}: {len(data)} bytes, {FRAMES} frames of {WIDTH}x{HEIGHT}")
 
 
 if __name__ == "__main__":

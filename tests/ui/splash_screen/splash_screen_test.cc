@@ -33,12 +33,14 @@ std::filesystem::path sourceAsset() {
   return std::filesystem::path(source ? source : ".") / DefaultSplashView::kAsset;
 }
 
-// The widget drawn on its own into an image, read back as 0xAARRGGBB.
+// The widget drawn on its own into an image, read back as 0xAARRGGBB; `scale` device pixels per
+// logical pixel, as on a screen of that scale.
 class Snapshot {
  public:
-  explicit Snapshot(Gtk::Widget& widget)
-      : surface_(Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, widget.get_allocated_width(),
-                                             widget.get_allocated_height())) {
+  explicit Snapshot(Gtk::Widget& widget, int scale = 1)
+      : surface_(Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, widget.get_allocated_width() * scale,
+                                             widget.get_allocated_height() * scale)) {
+    cairo_surface_set_device_scale(surface_->cobj(), scale, scale);
     auto cr = Cairo::Context::create(surface_);
     gtk_widget_draw(widget.gobj(), cr->cobj());
     surface_->flush();
@@ -301,6 +303,70 @@ TEST_F(DefaultSplashViewTest, ScalesThePictureToCoverItsArea) {
     EXPECT_EQ(shot.at(side / 2 - 6, y), 0xFFFF0000u);
     EXPECT_EQ(shot.at(side / 2 + 6, y), 0xFF0000FFu);
     EXPECT_EQ(shot.at(side - 3, y), 0xFF0000FFu);
+  }
+}
+
+// A 200x100 red picture, and beside it its 400x200 "@2x" twin of one-pixel black and white columns.
+void writeScaledPair(const std::filesystem::path& path) {
+  auto plain = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 200, 100);
+  plain->fill(0xFF0000FF);
+  plain->save(path.string(), "png");
+  auto sharp = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 400, 200);
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 400; ++x) {
+      guint8* p = sharp->get_pixels() + y * sharp->get_rowstride() + x * 3;
+      p[0] = p[1] = p[2] = x % 2 ? 0xFF : 0;
+    }
+  }
+  sharp->save(DefaultSplashView::doubleScalePath(path.string()), "png");
+}
+
+TEST(DefaultSplashViewPaths, TheDoubleScaleFileLiesBesideThePicture) {
+  EXPECT_EQ(DefaultSplashView::doubleScalePath("/x/assets/splash_animation.gif"), "/x/assets/splash_animation@2x.gif");
+  EXPECT_EQ(DefaultSplashView::doubleScalePath("splash.gif"), "splash@2x.gif");
+  EXPECT_EQ(DefaultSplashView::doubleScalePath("/x.d/splash"), "/x.d/splash@2x");
+}
+
+// Run twice by CTest, at scale 1 and with GDK_SCALE=2. At scale 2 the "@2x" file is drawn pixel for
+// pixel: its one-pixel columns stay apart, where the 1x picture scaled up would pair them.
+TEST_F(DefaultSplashViewTest, ShowsThePictureMadeForTheScreensScale) {
+  const auto path = dir_ / "splash.png";
+  writeScaledPair(path);
+  auto& view = show(Gtk::make_managed<DefaultSplashView>(path.string()), 200, 100);
+  ASSERT_EQ(view.get_allocated_width(), 200);
+  ASSERT_EQ(view.get_allocated_height(), 100);
+  ASSERT_TRUE(view.hasPicture());
+  const int scale = view.get_scale_factor();
+  Snapshot shot(view, scale);
+  if (scale < 2) {
+    EXPECT_EQ(view.pictureScale(), 1);
+    EXPECT_EQ(shot.at(100, 50), 0xFFFF0000u);
+    return;
+  }
+  EXPECT_EQ(view.pictureScale(), 2);
+  for (int y : {0, 100 * scale / 2, 100 * scale - 1}) {
+    for (int x = 0; x < 200 * scale; ++x) {
+      ASSERT_EQ(shot.at(x, y), x % 2 ? 0xFFFFFFFFu : 0xFF000000u) << "at " << x << "," << y;
+    }
+  }
+}
+
+// At scale 2, a missing or broken "@2x" file leaves the 1x picture.
+TEST_F(DefaultSplashViewTest, FallsBackToThePlainPictureWithoutAGoodDoubleScaleOne) {
+  const auto path = dir_ / "splash.png";
+  const auto sharp = DefaultSplashView::doubleScalePath(path.string());
+  for (bool broken : {false, true}) {
+    SCOPED_TRACE(broken ? "broken" : "missing");
+    writeScaledPair(path);
+    std::filesystem::remove(sharp);
+    if (broken) std::ofstream(sharp) << "\x89PNG, or so it says";
+
+    auto& view = show(Gtk::make_managed<DefaultSplashView>(path.string()), 200, 100);
+    if (view.get_scale_factor() < 2) GTEST_SKIP() << "needs a screen of scale 2 (GDK_SCALE=2)";
+    ASSERT_TRUE(view.hasPicture());
+    EXPECT_EQ(view.pictureScale(), 1);
+    Snapshot shot(view, view.get_scale_factor());
+    EXPECT_EQ(shot.at(shot.width() / 2, shot.height() / 2), 0xFFFF0000u);
   }
 }
 
