@@ -1,19 +1,18 @@
 #pragma once
 // Writes each record, without a time stamp, as one line to standard output.
 
-#include <cstdio>
-
 #include "logger/record.h"
+#include "logger/standard_output.h"
 
 namespace ornifel_logger {
 
 class ConsoleOutput : public LogOutput {
  public:
-  explicit ConsoleOutput(std::FILE* stream = stdout) : stream_(stream) {}
+  explicit ConsoleOutput(OutputWriter& out = OutputWriter::standardOutput()) : out_(out) {}
   void write(const LogRecord& record) override;
 
  private:
-  std::FILE* stream_;
+  OutputWriter& out_;
 };
 
 }  // namespace ornifel_logger

@@ -16,6 +16,7 @@
 #include "engine/gio_async.h"
 #include "engine/timer.h"
 #include "logger/logger.h"
+#include "logger/standard_output.h"
 
 namespace pendrel_client {
 namespace {
@@ -44,33 +45,6 @@ std::string joinList(const std::vector<std::string>& items) {
 std::string baseName(const std::string& path) {
   const auto slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Copies every chunk of the child's output to `out` as it comes, until the child closes it.
-engine::Future<void> relayOutput(std::shared_ptr<GInputStream> in, std::FILE* out) {
-  try {
-    for (;;) {
-      const std::string chunk = co_await engine::gioAsync<std::string>(
-          [&](GAsyncReadyCallback callback, gpointer data) {
-            g_input_stream_read_bytes_async(in.get(), 65536, G_PRIORITY_DEFAULT, nullptr, callback, data);
-          },
-          [](GObject* source, GAsyncResult* result) {
-            GError* error = nullptr;
-            GBytes* bytes = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
-            engine::throwIfError(error);
-            gsize size = 0;
-            const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-            std::string text(data ? data : "", size);
-            g_bytes_unref(bytes);
-            return text;
-          });
-      if (chunk.empty()) break;
-      std::fwrite(chunk.data(), 1, chunk.size(), out);
-      std::fflush(out);
-    }
-  } catch (const std::exception&) {
-    // A read error means the pipe is gone: nothing more will come.
-  }
 }
 
 // True once the child has exited, false when `timeout` ran out first.
@@ -280,10 +254,14 @@ engine::Future<void> PendrelProcess::start(std::vector<std::string> extraArgumen
 
   startChild(arguments, environment);
   auto child = child_;
-  engine::unawaited(
-      relayOutput(adopt(G_INPUT_STREAM(g_object_ref(g_subprocess_get_stdout_pipe(child.get())))), stdout));
-  engine::unawaited(
-      relayOutput(adopt(G_INPUT_STREAM(g_object_ref(g_subprocess_get_stderr_pipe(child.get())))), stderr));
+  // Through the shared writers, which never block the loop and keep the server's lines apart
+  // from our own log lines.
+  engine::unawaited(ornifel_logger::relayLines(
+      adopt(G_INPUT_STREAM(g_object_ref(g_subprocess_get_stdout_pipe(child.get())))),
+      ornifel_logger::OutputWriter::standardOutput()));
+  engine::unawaited(ornifel_logger::relayLines(
+      adopt(G_INPUT_STREAM(g_object_ref(g_subprocess_get_stderr_pipe(child.get())))),
+      ornifel_logger::OutputWriter::standardError()));
 
   const std::string pidText = childPid_ ? std::to_string(*childPid_) : "null";
   serverLog().info("Starting server (PID: " + pidText + ") with args: " + joinList(arguments));
