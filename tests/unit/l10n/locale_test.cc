@@ -3,7 +3,12 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
+#include <string>
+
 #include "engine/error.h"
+#include "localizations/supported_locales.h"
 #include "localizations/system_locale.h"
 
 namespace ornifel_localizations {
@@ -87,6 +92,39 @@ TEST(SystemLocaleTest, SetupMakesTheSystemLocaleTheDefault) {
     g_setenv("LC_ALL", savedValue.c_str(), TRUE);
   else
     g_unsetenv("LC_ALL");
+}
+
+// The C library need not have the locale: the UI language is chosen from the name alone.
+TEST(SystemLocaleTest, ALangWithoutInstalledLocaleStillPicksTheUiLanguage) {
+  struct Case {
+    const char* lang;
+    const char* platform;
+    const char* ui;
+  };
+  const Case cases[] = {
+      {"de_DE.UTF-8", "de_DE", "de"},  // a language we offer, whether generated or not
+      {"xx_YY.UTF-8", "xx_YY", "en"},  // a language we do not offer
+      {"garbage", "en_US", "en"},      // no locale name at all
+      {"de_DE.UTF-8@garbage!", "de_DE", "de"},
+  };
+  std::map<std::string, std::optional<std::string>> saved;
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = g_getenv(name);
+    saved[name] = value ? std::optional<std::string>(value) : std::nullopt;
+  }
+  g_unsetenv("LC_ALL");
+  g_unsetenv("LC_MESSAGES");
+  for (const auto& c : cases) {
+    g_setenv("LANG", c.lang, TRUE);
+    EXPECT_EQ(platformLocale().toString(), c.platform) << c.lang;
+    EXPECT_EQ(resolveSupportedLocale(platformLocale()).toString(), c.ui) << c.lang;
+  }
+  for (const auto& [name, value] : saved) {
+    if (value)
+      g_setenv(name.c_str(), value->c_str(), TRUE);
+    else
+      g_unsetenv(name.c_str());
+  }
 }
 
 }  // namespace
