@@ -180,6 +180,35 @@ TEST(LoggerSetupTest, DirectoryThatCannotBeCreatedLeavesTheConsoleOnly) {
   EXPECT_EQ(readFile(dir / "plain"), "not a directory");
 }
 
+// sysfs takes no new entries, even from root: a folder that cannot be made, and one that exists
+// but cannot be written to.
+TEST(LoggerSetupTest, ReadOnlyPlaceLeavesTheConsoleOnly) {
+  TempDir dir;
+  const struct {
+    std::string path;
+    std::string reason;
+  } cases[] = {
+      {"/sys/ornifel-logger-test/app.log", "cannot create directory /sys/ornifel-logger-test"},
+      {"/sys/app.log", "cannot open /sys/app.log."},
+  };
+  for (const auto& c : cases) {
+    auto run = runProbe(dir.path(), {c.path, "setup=info", "log"});
+    expectFailureThenRecords(run.console, "app", c.path, c.reason);
+  }
+  EXPECT_FALSE(fs::exists("/sys/ornifel-logger-test"));
+}
+
+TEST(LoggerSetupTest, DirectoryAtTheLinkPathKeepsTheProcessFile) {
+  TempDir dir;
+  const std::string path = dir / "app.log";
+  fs::create_directory(path);
+  auto run = runProbe(dir.path(), {path, "setup=info", "log"});
+  expectFailureThenRecords(run.console, "app", path, "cannot create symbolic link " + path);
+  EXPECT_TRUE(fs::is_directory(path) && fs::is_empty(path));
+  EXPECT_EQ(fileRecords(path + "." + run.pid),
+            (std::vector<std::string>{"INFO probe: i", "WARNING probe: w", "ERROR probe: e"}));
+}
+
 TEST(LoggerSetupTest, RegularFileAtTheLinkPathKeepsTheProcessFile) {
   TempDir dir;
   const std::string path = dir / "app.log";
