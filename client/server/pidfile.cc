@@ -23,6 +23,57 @@ std::shared_ptr<GFile> pidGFile() {
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
+// Far more than any process id with blanks around it.
+constexpr goffset kMaxPidFileSize = 4096;
+
+std::optional<std::int64_t> ignored(const std::string& path, const std::string& why) {
+  serverLog().warning("Ignoring " + path + ": " + why);
+  return std::nullopt;
+}
+
+struct Stat {
+  GFileType type = G_FILE_TYPE_UNKNOWN;
+  goffset size = 0;
+  // Neither a file nor a folder (a FIFO, a device, a socket): opening it may block for ever.
+  bool special() const { return type != G_FILE_TYPE_REGULAR && type != G_FILE_TYPE_DIRECTORY; }
+};
+
+// What stands at the path (links followed); none when nothing does.
+engine::Future<std::optional<Stat>> statFile(std::shared_ptr<GFile> file) {
+  try {
+    co_return co_await engine::gioAsync<Stat>(
+        [&](GAsyncReadyCallback callback, gpointer data) {
+          g_file_query_info_async(file.get(), G_FILE_ATTRIBUTE_STANDARD_TYPE "," G_FILE_ATTRIBUTE_STANDARD_SIZE,
+                                  G_FILE_QUERY_INFO_NONE, G_PRIORITY_DEFAULT, nullptr, callback, data);
+        },
+        [](GObject* source, GAsyncResult* result) {
+          GError* error = nullptr;
+          GFileInfo* info = g_file_query_info_finish(G_FILE(source), result, &error);
+          engine::throwIfError(error);
+          const Stat found{g_file_info_get_file_type(info), g_file_info_get_size(info)};
+          g_object_unref(info);
+          return found;
+        });
+  } catch (const engine::GioError& error) {
+    // A path through a plain file (ENOTDIR) names nothing either.
+    if (error.matches(G_IO_ERROR, G_IO_ERROR_NOT_FOUND) || error.matches(G_IO_ERROR, G_IO_ERROR_NOT_DIRECTORY))
+      co_return std::nullopt;
+    throw;
+  }
+}
+
+engine::Future<void> removeFile(std::shared_ptr<GFile> file) {
+  co_await engine::gioAsync<void>(
+      [&](GAsyncReadyCallback callback, gpointer data) {
+        g_file_delete_async(file.get(), G_PRIORITY_DEFAULT, nullptr, callback, data);
+      },
+      [](GObject* source, GAsyncResult* result) {
+        GError* error = nullptr;
+        g_file_delete_finish(G_FILE(source), result, &error);
+        engine::throwIfError(error);
+      });
+}
+
 }  // namespace
 
 std::string pidFile() {
@@ -54,7 +105,16 @@ std::optional<std::int64_t> parsePid(std::string_view text) {
 }
 
 engine::Future<std::optional<std::int64_t>> readPidFile() {
+  const std::string path = pidFile();
   auto file = pidGFile();
+  // Looked at first: a FIFO there would block the read for ever, a huge file fill the memory.
+  engine::Future<std::optional<Stat>> looked = statFile(file);
+  const std::optional<Stat> stat = co_await looked;
+  if (!stat) co_return std::nullopt;
+  // A folder in its place is a read error (below), like any other that is not about the contents.
+  if (stat->special()) co_return ignored(path, "it is not a regular file");
+  if (stat->size > kMaxPidFileSize) co_return ignored(path, "it is too large to hold a process id");
+
   std::string contents;
   try {
     contents = co_await engine::gioAsync<std::string>(
@@ -72,17 +132,15 @@ engine::Future<std::optional<std::int64_t>> readPidFile() {
           return text;
         });
   } catch (const engine::GioError& error) {
-    // A path through a plain file (ENOTDIR) names no file either.
-    if (error.matches(G_IO_ERROR, G_IO_ERROR_NOT_FOUND) ||
-        error.matches(G_IO_ERROR, G_IO_ERROR_NOT_DIRECTORY)) {
-      co_return std::nullopt;
-    }
+    // Gone since it was looked at.
+    if (error.matches(G_IO_ERROR, G_IO_ERROR_NOT_FOUND)) co_return std::nullopt;
     throw;
   }
   // Bytes that are not UTF-8 are no number either.
-  if (!g_utf8_validate(contents.data(), static_cast<gssize>(contents.size()), nullptr))
-    co_return std::nullopt;
-  co_return parsePid(contents);
+  std::optional<std::int64_t> pid;
+  if (g_utf8_validate(contents.data(), static_cast<gssize>(contents.size()), nullptr)) pid = parsePid(contents);
+  if (!pid) co_return ignored(path, "it does not hold a process id");
+  co_return pid;
 }
 
 engine::Future<void> writePidFile(std::int64_t pid) {
@@ -94,6 +152,13 @@ engine::Future<void> writePidFile(std::int64_t pid) {
     const int madeErrno = errno;
     g_free(directory);
     if (made != 0) throw engine::Error(g_strerror(madeErrno));
+    // Replacing opens what is there first, which for a FIFO never returns.
+    engine::Future<std::optional<Stat>> looked = statFile(file);
+    const std::optional<Stat> stat = co_await looked;
+    if (stat && stat->special()) {
+      engine::Future<void> removed = removeFile(file);
+      co_await removed;
+    }
 
     const std::string text = std::to_string(pid);
     std::shared_ptr<GBytes> bytes(g_bytes_new(text.data(), text.size()), g_bytes_unref);
@@ -114,17 +179,9 @@ engine::Future<void> writePidFile(std::int64_t pid) {
 }
 
 engine::Future<void> deletePidFile() {
-  auto file = pidGFile();
   try {
-    co_await engine::gioAsync<void>(
-        [&](GAsyncReadyCallback callback, gpointer data) {
-          g_file_delete_async(file.get(), G_PRIORITY_DEFAULT, nullptr, callback, data);
-        },
-        [](GObject* source, GAsyncResult* result) {
-          GError* error = nullptr;
-          g_file_delete_finish(G_FILE(source), result, &error);
-          engine::throwIfError(error);
-        });
+    engine::Future<void> removed = removeFile(pidGFile());
+    co_await removed;
   } catch (const std::exception&) {
     // A missing file is the usual case after a clean run.
   }

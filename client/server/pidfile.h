@@ -19,7 +19,8 @@ std::string pidFile();
 // The integer that `text` holds once trimmed (an optional sign and decimal digits), if any.
 std::optional<std::int64_t> parsePid(std::string_view text);
 
-// The pid file's number; none when the file is missing or does not hold an integer. Other
+// The pid file's number; none when the file is missing or does not hold an integer (which is
+// logged as a warning, as is a file that is not a regular one or too large to be read). Other
 // read errors (permissions, a directory in its place) fail the future.
 engine::Future<std::optional<std::int64_t>> readPidFile();
 

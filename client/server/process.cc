@@ -178,14 +178,28 @@ bool PendrelProcess::isOwnServer(std::int64_t pid) const {
 engine::Future<void> PendrelProcess::endLeftoverServer() {
   auto self = shared_from_this();
   const auto pid = co_await readPidFile();
-  if (!pid || !validPid(*pid)) co_return;
+  if (!pid) co_return;
+  const std::string pidText = std::to_string(*pid);
+  if (!validPid(*pid)) {
+    serverLog().warning("Ignoring " + pidFile() + ": " + pidText + " is not a process id");
+    co_return;
+  }
+  auto gone = [&] {
+    serverLog().info("No process " + pidText + " from " + pidFile() + " is running: nothing to end");
+  };
 
   const ProcessHandle process(static_cast<pid_t>(*pid));
-  if (!process.exists()) co_return;
+  if (!process.exists()) {
+    gone();
+    co_return;
+  }
   // Only a server that a run of ours started: the pid may since belong to anything else.
   const bool ours = isOwnServer(*pid);
   // Still alive through the handle, so what was read above was that process and not a successor.
-  if (!process.signal(0)) co_return;
+  if (!process.signal(0)) {
+    gone();
+    co_return;
+  }
   if (!ours) {
     serverLog().warning("Leaving process " + std::to_string(*pid) + " from " + pidFile() +
                         " alone: it is not a server started by this program");

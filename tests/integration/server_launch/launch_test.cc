@@ -487,20 +487,62 @@ TEST_F(ServerLaunchTest, LeavesAProcessThatIsNotOurServerAlone) {
     EXPECT_TRUE(
         lineWith(output(), "Leaving process " + pid + " from " + pendrel_client::pidFile() + " alone"))
         << output();
+    EXPECT_EQ(readFile(pendrel_client::pidFile()), std::to_string(*process->pid()));
     await(process->stop(), 20s);
   }
 }
 
-TEST_F(ServerLaunchTest, APidFileThatNamesNoProcessDoesNotStopTheStart) {
+// Whatever the pid file holds, the start goes on, says why nothing was ended, and replaces it.
+TEST_F(ServerLaunchTest, APidFileThatNamesNoProcessIsReportedAndReplaced) {
   useLauncherScript("exec sleep 30\n");
-  for (const std::string text :
-       {"", "abc", "12x", "0x10", "99999999999999999999", "\xff\xfe 12", "2147483646"}) {
-    SCOPED_TRACE(text);
-    writePidFileText(text);
+  // A process that has just ended (and been reaped): its pid names nothing now.
+  auto ended = children_.spawn({"true"});
+  const std::string endedPid = g_subprocess_get_identifier(ended.get());
+  ASSERT_TRUE(waitForExit(ended));
+
+  const std::string path = pendrel_client::pidFile();
+  const std::string holdsNoPid = "WARNING pendrel_server: Ignoring " + path + ": it does not hold a process id";
+  auto notAPid = [&](const std::string& pid) {
+    return "WARNING pendrel_server: Ignoring " + path + ": " + pid + " is not a process id";
+  };
+  auto noProcess = [&](const std::string& pid) {
+    return "INFO pendrel_server: No process " + pid + " from " + path + " is running: nothing to end";
+  };
+  struct Case {
+    std::string what;
+    std::string text;  // the pid file's contents; "FIFO" makes it a named pipe
+    std::string line;
+  } cases[] = {
+      {"empty", "", holdsNoPid},
+      {"text", "abc", holdsNoPid},
+      {"a number with text after it", "12x", holdsNoPid},
+      {"hexadecimal", "0x10", holdsNoPid},
+      {"beyond 64 bits", "99999999999999999999", holdsNoPid},
+      {"binary bytes", "\xff\xfe 12", holdsNoPid},
+      {"binary bytes that are UTF-8", std::string("\x01\x00\x7f", 3), holdsNoPid},
+      {"too large to be one", std::string(100000, '1'), "WARNING pendrel_server: Ignoring " + path +
+                                                              ": it is too large to hold a process id"},
+      {"a named pipe", "FIFO", "WARNING pendrel_server: Ignoring " + path + ": it is not a regular file"},
+      {"negative", "-42", notAPid("-42")},
+      {"zero (the process group)", "0", notAPid("0")},
+      {"beyond a pid", "4294967296", notAPid("4294967296")},
+      {"a pid that nothing has", "2147483646", noProcess("2147483646")},
+      {"a process that has ended", endedPid, noProcess(endedPid)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(path);
+    if (c.text == "FIFO") {
+      ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    } else {
+      writePidFileText(c.text);
+    }
     auto process = make(serverCommand(50000));
     await(process->start({}, {}));
     ASSERT_TRUE(process->pid());
-    EXPECT_EQ(readFile(pendrel_client::pidFile()), std::to_string(*process->pid()));
+    EXPECT_TRUE(lineWith(output(), c.line)) << output().substr(output().size() > 2000 ? output().size() - 2000 : 0);
+    EXPECT_THAT(output(), Not(HasSubstr("Ending leftover server")));
+    EXPECT_EQ(readFile(path), std::to_string(*process->pid()));
     await(process->stop(), 20s);
   }
 }
