@@ -170,8 +170,11 @@ class Template:
             meta = data.get("@" + name, {})
             if not isinstance(meta, dict):
                 raise CatalogueError(f'{path}: key "@{name}" must be an object')
+            declared = meta.get("placeholders") or {}
+            if not isinstance(declared, dict):
+                raise CatalogueError(f'{path}: key "@{name}": "placeholders" must be an object')
             placeholders = {}
-            for placeholder, info in (meta.get("placeholders") or {}).items():
+            for placeholder, info in declared.items():
                 example = info.get("example", "") if isinstance(info, dict) else ""
                 placeholders[placeholder] = str(example)
             keys.append(Key(name, value, str(meta.get("description", "")), placeholders, group))
