@@ -50,6 +50,8 @@ const char* const kUsage =
     "  --received=PATH        where to write what was received (default $ORNIFEL_DEV_RECEIVED,\n"
     "                         else ornifel-dev-server-received.json in the temporary directory)\n"
     "  --fault=RULE           answer some requests badly (repeatable; more in $ORNIFEL_DEV_FAULTS)\n"
+    "  --settings=JSON        the WSL settings before any post, e.g. {\"wslconfadvanced\":\n"
+    "                         {\"systemd_enabled\":true}} (default $ORNIFEL_DEV_SETTINGS)\n"
     "  -h, --help             this text\n"
     "\n"
     "SPEC lists states separated by \",\", each STATE:SECONDS (how long it lasts), STATE:posted\n"
@@ -61,8 +63,8 @@ const char* const kUsage =
     "204, garbage, notjson, list, close, hang, slow:SECONDS (then the normal answer) or die (the\n"
     "received values are written, then the server exits with status 3). ORNIFEL_DEV_FAULTS holds\n"
     "rules separated by blanks or commas; they come before those of the command line.\n"
-    "Through the wsl stand-in, list ORNIFEL_DEV_TIMELINE, ORNIFEL_DEV_RECEIVED and\n"
-    "ORNIFEL_DEV_FAULTS in WSLENV.\n";
+    "Through the wsl stand-in, list ORNIFEL_DEV_TIMELINE, ORNIFEL_DEV_RECEIVED,\n"
+    "ORNIFEL_DEV_FAULTS and ORNIFEL_DEV_SETTINGS in WSLENV.\n";
 
 void say(const std::string& line) {
   std::printf("%s: %s\n", kProgram.data(), line.c_str());
@@ -172,6 +174,8 @@ struct Options {
   std::string timeline;
   std::string receivedPath;
   std::vector<dev_server::FaultRule> faults;
+  // The distribution's WSL settings before any post: {"wslconfbase": {...}, "wslconfadvanced": {...}}.
+  nlohmann::json settings = nlohmann::json::object();
 };
 
 std::string envOr(const char* name, std::string fallback) {
@@ -193,6 +197,12 @@ Options parseOptions(int argc, char** argv) {
     }
   };
   addFaults(envOr("ORNIFEL_DEV_FAULTS", ""), " (in ORNIFEL_DEV_FAULTS)");
+  auto setSettings = [&](const std::string& text, const char* from) {
+    options.settings = nlohmann::json::parse(text, nullptr, false);
+    if (!options.settings.is_object()) usageError(std::string("settings are not a JSON object") + from);
+  };
+  if (const std::string settings = envOr("ORNIFEL_DEV_SETTINGS", ""); !settings.empty())
+    setSettings(settings, " (in ORNIFEL_DEV_SETTINGS)");
 
   const auto& args = options.arguments;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -227,6 +237,8 @@ Options parseOptions(int argc, char** argv) {
       options.timeline = *timeline;
     } else if (auto received = value("--received")) {
       options.receivedPath = *received;
+    } else if (auto settings = value("--settings")) {
+      setSettings(*settings, "");
     } else if (auto fault = value("--fault")) {
       if (fault->find_first_not_of(" \t\n,") == std::string::npos)
         usageError("option \"--fault\" needs a rule");
@@ -259,6 +271,10 @@ class DevServer {
         started_(std::chrono::steady_clock::now()),
         loop_(g_main_loop_new(nullptr, FALSE)) {
     faults_.add(std::move(options_.faults));
+    if (options_.settings.contains("wslconfbase"))
+      base_ = pendrel_client::WSLConfigurationBase::fromJson(options_.settings["wslconfbase"]);
+    if (options_.settings.contains("wslconfadvanced"))
+      advanced_ = pendrel_client::WSLConfigurationAdvanced::fromJson(options_.settings["wslconfadvanced"]);
   }
 
   ~DevServer() { g_main_loop_unref(loop_); }

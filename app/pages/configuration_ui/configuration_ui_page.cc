@@ -13,6 +13,15 @@ namespace {
 constexpr int kGap = 12;
 constexpr int kSectionGap = 28;
 
+// A group that screen readers announce with its heading's text.
+void makeSection(Gtk::Box& section, Gtk::Label& heading) {
+  auto group = section.get_accessible();
+  group->set_role(Atk::ROLE_PANEL);
+  atk_object_add_relationship(group->gobj(), ATK_RELATION_LABELLED_BY, heading.get_accessible()->gobj());
+  atk_object_add_relationship(heading.get_accessible()->gobj(), ATK_RELATION_LABEL_FOR, group->gobj());
+  section.pack_start(heading, Gtk::PACK_SHRINK);
+}
+
 void makeHeading(Gtk::Label& heading) {
   heading.set_xalign(0);
   heading.set_line_wrap(true);
@@ -34,15 +43,17 @@ ornifel_wizard::BuiltPage ConfigurationUIPage::create(const ornifel_wizard::Rout
 ConfigurationUIPage::ConfigurationUIPage(std::shared_ptr<ConfigurationUIModel> model) : model_(std::move(model)) {
   makeHeading(autoMountHeading_);
   makeHeading(interoperabilityHeading_);
-  column_.pack_start(autoMountHeading_, Gtk::PACK_SHRINK);
-  column_.pack_start(automount_, Gtk::PACK_SHRINK);
+  makeSection(autoMountSection_, autoMountHeading_);
+  autoMountSection_.pack_start(automount_, Gtk::PACK_SHRINK);
   mountFstab_.set_margin_top(kGap);
-  column_.pack_start(mountFstab_, Gtk::PACK_SHRINK);
-  interoperabilityHeading_.set_margin_top(kSectionGap);
-  column_.pack_start(interoperabilityHeading_, Gtk::PACK_SHRINK);
-  column_.pack_start(interop_, Gtk::PACK_SHRINK);
+  autoMountSection_.pack_start(mountFstab_, Gtk::PACK_SHRINK);
+  makeSection(interoperabilitySection_, interoperabilityHeading_);
+  interoperabilitySection_.set_margin_top(kSectionGap);
+  interoperabilitySection_.pack_start(interop_, Gtk::PACK_SHRINK);
   appendWindowsPath_.set_margin_top(kGap);
-  column_.pack_start(appendWindowsPath_, Gtk::PACK_SHRINK);
+  interoperabilitySection_.pack_start(appendWindowsPath_, Gtk::PACK_SHRINK);
+  column_.pack_start(autoMountSection_, Gtk::PACK_SHRINK);
+  column_.pack_start(interoperabilitySection_, Gtk::PACK_SHRINK);
   scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   scroller_.add(column_);
   scroller_.show_all();
@@ -69,7 +80,9 @@ void ConfigurationUIPage::refresh() {
   const AppLocalizations& l10n = appLocalizationsOf(*this);
   setTitle(l10n.configurationUITitle());
   autoMountHeading_.set_text(l10n.configurationUIAutoMountHeader());
+  autoMountSection_.get_accessible()->set_name(l10n.configurationUIAutoMountHeader());
   interoperabilityHeading_.set_text(l10n.configurationUIInteroperabilityHeader());
+  interoperabilitySection_.get_accessible()->set_name(l10n.configurationUIInteroperabilityHeader());
   struct Row {
     TitledCheckBox& box;
     std::string title;

@@ -35,6 +35,9 @@ class ConfigurationUIPage : public ornifel_wizard::WizardPage {
   sigc::connection modelChanged_;
   Gtk::ScrolledWindow scroller_;
   Gtk::Box column_{Gtk::ORIENTATION_VERTICAL, 0};
+  // Each section is a group named by its heading, so "Enabled" is told apart by its group.
+  Gtk::Box autoMountSection_{Gtk::ORIENTATION_VERTICAL, 0};
+  Gtk::Box interoperabilitySection_{Gtk::ORIENTATION_VERTICAL, 0};
   Gtk::Label autoMountHeading_;
   ornifel_wizard::TitledCheckBox automount_;
   ornifel_wizard::TitledCheckBox mountFstab_;

@@ -277,6 +277,11 @@ TEST_F(ReconfigurePagesTest, ConfigurationLoadsEditsAndSendsAllFive) {
     ASSERT_TRUE(runUntil([&] { return server_.requests().size() >= 1; }));
     pumpFor(std::chrono::milliseconds(30));
     EXPECT_EQ(page.autoMountHeading().get_text(), english().configurationUIAutoMountHeader());
+    // Two boxes are titled "Enabled": their groups, named by the headings, tell them apart.
+    EXPECT_EQ(page.automountBox().get_parent()->get_accessible()->get_name(),
+              english().configurationUIAutoMountHeader());
+    EXPECT_EQ(page.interopBox().get_parent()->get_accessible()->get_name(),
+              english().configurationUIInteroperabilityHeader());
     if (c.edit) c.edit(page);
     Gtk::Button& save = nextButton(page);
     EXPECT_EQ(save.get_label(), english().saveButton());
