@@ -1,0 +1,221 @@
+#include "app/pages/profile_setup/profile_setup_page.h"
+
+#include <algorithm>
+
+#include "app/locale.h"
+#include "localizations/ornifel_localizations.h"
+#include "service/service_registry.h"
+
+namespace setup_app {
+
+using ornifel_wizard::AutovalidateMode;
+using ornifel_wizard::ValidatedFormField;
+using ornifel_wizard::Validator;
+using pendrel_client::UsernameValidation;
+
+namespace {
+
+// The window's content is 960 wide less the page's margins, until the page has its allocation.
+constexpr int kAssumedContentWidth = 960 - 2 * ornifel_wizard::WizardPage::kSpacing;
+
+int widthFor(int contentWidth) { return std::max(1, static_cast<int>(contentWidth * 0.7) - 40); }
+
+// While the verdict on the shown name is awaited the field shows no error but no success mark
+// either, as Next stays disabled meanwhile.
+class AwaitingValidator : public Validator {
+ public:
+  AwaitingValidator(Validator checks, std::function<bool()> awaiting)
+      : Validator([&] {
+          struct Rule final : Validator::Rule {
+            Rule(Validator checks, std::function<bool()> awaiting)
+                : Validator::Rule(""), checks(std::move(checks)), awaiting(std::move(awaiting)) {}
+            bool isValid(const std::string& value) const override { return checks.isValid(value) && !awaiting(); }
+            std::optional<std::string> check(const std::string& value) const override { return checks(value); }
+            Validator checks;
+            std::function<bool()> awaiting;
+          };
+          return std::make_shared<const Rule>(std::move(checks), std::move(awaiting));
+        }()) {}
+};
+
+}  // namespace
+
+std::string usernameValidationText(const AppLocalizations& l10n, UsernameValidation verdict) {
+  switch (verdict) {
+    case UsernameValidation::OK:
+      return "";
+    case UsernameValidation::ALREADY_IN_USE:
+      return l10n.profileSetupUsernameInUse();
+    case UsernameValidation::SYSTEM_RESERVED:
+      return l10n.profileSetupUsernameSystemReserved();
+    case UsernameValidation::INVALID_CHARS:
+      return l10n.profileSetupUsernameInvalidChars();
+    case UsernameValidation::TOO_LONG:
+      return l10n.profileSetupUsernameTooLong();
+  }
+  return "";
+}
+
+ornifel_wizard::BuiltPage ProfileSetupPage::create(const ornifel_wizard::RouteSettings&) {
+  auto model = std::make_shared<ProfileSetupModel>(ornifel_service::getService<pendrel_client::PendrelClient>());
+  auto* page = Gtk::make_managed<ProfileSetupPage>(model);
+  return {page, model};
+}
+
+ProfileSetupPage::ProfileSetupPage(std::shared_ptr<ProfileSetupModel> model)
+    : model_(std::move(model)), fieldWidth_(widthFor(kAssumedContentWidth)) {
+  get_style_context()->add_class("profile-setup-page");
+  strength_ = std::make_shared<ornifel_wizard::PasswordStrengthLabel>(
+      model_->passwordStrength(),
+      ornifel_wizard::PasswordStrengthTexts::from(ornifel_localizations::lookupOrnifelLocalizations(
+          ornifel_wizard::textLocaleOf(*this))));
+
+  auto field = [this](ValidatedFormField::Options options) {
+    options.fieldWidth = fieldWidth_;
+    return Gtk::make_managed<ValidatedFormField>(std::move(options));
+  };
+  realname_ = field({.onChanged = [this](const std::string& text) { model_->setRealname(text); }});
+  username_ = field({.onChanged = [this](const std::string& text) { model_->setUsername(text); }});
+  password_ = field({.onChanged = [this](const std::string& text) { model_->setPassword(text); }, .obscureText = true});
+  confirmation_ = field(
+      {.onChanged = [this](const std::string& text) { model_->setConfirmedPassword(text); }, .obscureText = true});
+  column_.pack_start(*realname_, Gtk::PACK_SHRINK);
+  column_.pack_start(*username_, Gtk::PACK_SHRINK);
+  password_->set_margin_top(20);  // the gap between the names and the passwords
+  column_.pack_start(*password_, Gtk::PACK_SHRINK);
+  column_.pack_start(*confirmation_, Gtk::PACK_SHRINK);
+  column_.set_margin_bottom(4);
+  scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  scroller_.set_can_focus(false);
+  scroller_.add(column_);
+  scroller_.show_all();
+  // The inputs follow the content's width (the window does not resize, so this settles at once).
+  scroller_.signal_size_allocate().connect([this](Gtk::Allocation& area) { followWidth(area.get_width()); });
+
+  setHeader(&header_);
+  setContent(&scroller_);
+
+  modelChanged_ = model_->addListener([this] { update(); });
+  signal_hierarchy_changed().connect([this](Gtk::Widget*) { update(); });
+  ornifel_wizard::onLocale(*this, [this](const ornifel_wizard::Locale&) {
+    strength_->setTexts(ornifel_wizard::PasswordStrengthTexts::from(
+        ornifel_localizations::lookupOrnifelLocalizations(ornifel_wizard::textLocaleOf(*this))));
+    update();
+  });
+  signal_map().connect([this] {
+    if (!loaded_) {
+      // Once, when first shown; without waiting. A failure is reported as uncaught and leaves
+      // the fields empty.
+      loaded_ = true;
+      engine::unawaited(model_->loadProfileSetup());
+    }
+    focusFirstFieldIfUnfocused();
+  });
+  signal_unmap().connect([this] { forgetPasswords(); });
+  update();
+}
+
+ProfileSetupPage::~ProfileSetupPage() {
+  modelChanged_.disconnect();
+  widthChange_.disconnect();
+}
+
+void ProfileSetupPage::update() {
+  const AppLocalizations& l10n = appLocalizationsOf(*this);
+  setTitle(l10n.profileSetupTitle());
+  header_.setHtml(l10n.profileSetupHeader());
+
+  auto model = model_;
+  if (model->identitySent()) {
+    // Sliding out: the fields keep what they show until the page is hidden.
+    setActions({ornifel_wizard::WizardAction::back(*this), ornifel_wizard::WizardAction::next(*this, {.enabled = false})});
+    return;
+  }
+  const std::string username = model->username();
+  realname_->update({
+      .fieldWidth = fieldWidth_,
+      .initialValue = model->realname().value_or(""),
+      .labelText = l10n.profileSetupRealnameLabel(),
+      .onChanged = [model](const std::string& text) { model->setRealname(text); },
+      .successMark = realnameMark_,
+      .validator = ornifel_wizard::RequiredValidator(l10n.profileSetupRealnameRequired()),
+  });
+  const ornifel_wizard::CombinedValidator usernameChecks{
+      ornifel_wizard::RequiredValidator(l10n.profileSetupUsernameRequired()),
+      ornifel_wizard::PatternValidator(ProfileSetupModel::kUsernamePattern, l10n.profileSetupUsernameInvalid()),
+      ornifel_wizard::CallbackValidator(
+          [model](const std::string&) {
+            return model->usernameValidation() == UsernameValidation::OK || model->isCheckingUsername();
+          },
+          usernameValidationText(l10n, model->usernameValidation())),
+  };
+  username_->update({
+      .fieldWidth = fieldWidth_,
+      .initialValue = username,
+      .labelText = l10n.profileSetupUsernameHint(),
+      .onChanged = [model](const std::string& text) { model->setUsername(text); },
+      .helperText = l10n.profileSetupUsernameHelper(),
+      .successMark = usernameMark_,
+      .validator = AwaitingValidator(usernameChecks, [model] { return model->isCheckingUsername(); }),
+      // A name the user has not typed (proposed or loaded) shows why it cannot be used, too.
+      .autovalidateMode = username.empty() ? AutovalidateMode::afterInteraction : AutovalidateMode::always,
+  });
+  strength_->setStrength(model->passwordStrength());
+  password_->update({
+      .fieldWidth = fieldWidth_,
+      .initialValue = model->password(),
+      .labelText = l10n.profileSetupPasswordHint(),
+      .onChanged = [model](const std::string& text) { model->setPassword(text); },
+      .obscureText = true,
+      .successMark = strength_,
+      .validator = ornifel_wizard::RequiredValidator(l10n.profileSetupPasswordRequired()),
+  });
+  confirmation_->update({
+      .fieldWidth = fieldWidth_,
+      .initialValue = model->confirmedPassword(),
+      .labelText = l10n.profileSetupConfirmPasswordHint(),
+      .onChanged = [model](const std::string& text) { model->setConfirmedPassword(text); },
+      .obscureText = true,
+      .successMark = model->password().empty() ? nullptr : confirmationMark_,
+      .validator = ornifel_wizard::EqualValidator(model->password(), l10n.profileSetupPasswordMismatch()),
+      .autovalidateMode = AutovalidateMode::always,
+  });
+
+  setActions({ornifel_wizard::WizardAction::back(*this),
+              ornifel_wizard::WizardAction::next(*this, {.enabled = model->isValid(),
+                                                         .onActivated = [model] { return model->saveProfileSetup(); },
+                                                         .failureText = l10n.saveFailedMessage()})});
+}
+
+void ProfileSetupPage::followWidth(int contentWidth) {
+  pendingWidth_ = widthFor(contentWidth);
+  if (pendingWidth_ == fieldWidth_ || widthChange_.connected()) return;
+  // Not inside the allocation that reported it.
+  widthChange_ = Glib::signal_idle().connect([this] {
+    fieldWidth_ = pendingWidth_;
+    update();
+    return false;
+  });
+}
+
+// Once the identity has gone, the entries drop the passwords too; only when hidden, so that
+// the page sliding out does not flash an empty form.
+void ProfileSetupPage::forgetPasswords() {
+  if (!model_->identitySent()) return;
+  for (ValidatedFormField* field : {password_, confirmation_})
+    if (!field->text().empty()) field->entry().set_text("");
+}
+
+// Keyboard users type their name at once when the page is first shown, and come back to it
+// when the page is shown again while the focus is elsewhere.
+void ProfileSetupPage::focusFirstFieldIfUnfocused() {
+  auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+  if (!window) return;
+  Gtk::Widget* focus = window->get_focus();
+  const bool first = !focusGiven_;
+  focusGiven_ = true;
+  if (!first && focus && focus->is_ancestor(*this)) return;
+  realname_->entry().grab_focus();
+}
+
+}  // namespace setup_app

@@ -1,0 +1,67 @@
+#pragma once
+// "Profile setup": the four fields of the default account under a header with a documentation
+// link; Next is enabled exactly while the model is valid and sends the identity.
+
+#include <gtkmm.h>
+
+#include <memory>
+
+#include "app/l10n/app_localizations.h"
+#include "app/pages/profile_setup/profile_setup_model.h"
+#include "wizard/controls/html_label.h"
+#include "wizard/controls/icons.h"
+#include "wizard/controls/password_strength_label.h"
+#include "wizard/controls/validated_form_field.h"
+#include "wizard/controls/wizard_page.h"
+#include "wizard/navigator.h"
+
+namespace setup_app {
+
+// The text of a server verdict; empty for OK.
+std::string usernameValidationText(const AppLocalizations& l10n, pendrel_client::UsernameValidation verdict);
+
+class ProfileSetupPage : public ornifel_wizard::WizardPage {
+ public:
+  // The factory of "/profile-setup".
+  static ornifel_wizard::BuiltPage create(const ornifel_wizard::RouteSettings& settings);
+
+  explicit ProfileSetupPage(std::shared_ptr<ProfileSetupModel> model);
+  ~ProfileSetupPage() override;
+
+  ornifel_wizard::HtmlLabel& header() { return header_; }
+  ornifel_wizard::ValidatedFormField& realnameField() { return *realname_; }
+  ornifel_wizard::ValidatedFormField& usernameField() { return *username_; }
+  ornifel_wizard::ValidatedFormField& passwordField() { return *password_; }
+  ornifel_wizard::ValidatedFormField& confirmationField() { return *confirmation_; }
+  ornifel_wizard::PasswordStrengthLabel& strengthLabel() { return *strength_; }
+  // The width the inputs have now: 70 % of the content's width less 40.
+  int fieldWidth() const { return fieldWidth_; }
+
+ private:
+  void update();
+  void followWidth(int contentWidth);
+  void forgetPasswords();
+  void focusFirstFieldIfUnfocused();
+
+  std::shared_ptr<ProfileSetupModel> model_;
+  ornifel_wizard::HtmlLabel header_;
+  Gtk::ScrolledWindow scroller_;
+  Gtk::Box column_{Gtk::ORIENTATION_VERTICAL, 12};
+  std::shared_ptr<ornifel_wizard::SuccessIcon> realnameMark_ = std::make_shared<ornifel_wizard::SuccessIcon>();
+  std::shared_ptr<ornifel_wizard::SuccessIcon> usernameMark_ = std::make_shared<ornifel_wizard::SuccessIcon>();
+  std::shared_ptr<ornifel_wizard::SuccessIcon> confirmationMark_ = std::make_shared<ornifel_wizard::SuccessIcon>();
+  std::shared_ptr<ornifel_wizard::PasswordStrengthLabel> strength_;
+  // Owned by the column; made once, updated at every change.
+  ornifel_wizard::ValidatedFormField* realname_ = nullptr;
+  ornifel_wizard::ValidatedFormField* username_ = nullptr;
+  ornifel_wizard::ValidatedFormField* password_ = nullptr;
+  ornifel_wizard::ValidatedFormField* confirmation_ = nullptr;
+  int fieldWidth_;
+  int pendingWidth_ = 0;
+  bool loaded_ = false;
+  bool focusGiven_ = false;
+  sigc::connection modelChanged_;
+  sigc::connection widthChange_;
+};
+
+}  // namespace setup_app

@@ -1,0 +1,235 @@
+#include "app/pages/select_language/select_language_page.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/locale.h"
+#include "service/service_registry.h"
+
+namespace setup_app {
+
+ornifel_wizard::BuiltPage SelectLanguagePage::create(const ornifel_wizard::RouteSettings&) {
+  auto model = std::make_shared<SelectLanguageModel>(ornifel_service::getService<pendrel_client::PendrelClient>(),
+                                                     ornifel_service::getService<LanguageFallbackService>());
+  auto* page = Gtk::make_managed<SelectLanguagePage>(model);
+  return {page, model};
+}
+
+SelectLanguagePage::SelectLanguagePage(std::shared_ptr<SelectLanguageModel> model) : model_(std::move(model)) {
+  get_style_context()->add_class("select-language-page");
+
+  // Arrows only move the focus; a click, Enter or space picks (below).
+  list_.set_selection_mode(Gtk::SELECTION_SINGLE);
+  list_.set_activate_on_single_click(true);
+  list_.signal_row_activated().connect([this](Gtk::ListBoxRow* row) { pick(static_cast<std::size_t>(row->get_index())); });
+  list_.signal_row_selected().connect([this](Gtk::ListBoxRow* row) {
+    // Only the model says which row is selected: a change by GTK alone is undone.
+    if (syncingSelection_ || (row && static_cast<std::size_t>(row->get_index()) == model_->selectedLanguageIndex())) return;
+    syncRows();
+  });
+  list_.signal_key_press_event().connect(sigc::mem_fun(*this, &SelectLanguagePage::onListKey), false);
+
+  scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  scroller_.set_can_focus(false);  // the rows take the focus, not an invisible stop around them
+  scroller_.add(list_);
+  scroller_.signal_size_allocate().connect([this](Gtk::Allocation&) { centreSelected(); }, true);
+  frame_.set_shadow_type(Gtk::SHADOW_IN);
+  frame_.get_style_context()->add_class("language-list");
+  frame_.add(scroller_);
+  frame_.set_hexpand(true);
+  frame_.set_vexpand(true);
+  otherHalf_.set_hexpand(true);
+  // Two equal columns: the list takes half the page, on the side where lines begin.
+  halves_.set_column_homogeneous(true);
+  halves_.attach(frame_, 0, 0);
+  halves_.attach(otherHalf_, 1, 0);
+  halves_.set_vexpand(true);
+
+  languagePacks_.signalChangedByUser().connect([this](bool checked) { model_->setInstallLanguagePacks(checked); });
+
+  column_.pack_start(halves_, Gtk::PACK_EXPAND_WIDGET);
+  column_.pack_start(languagePacks_, Gtk::PACK_SHRINK);
+  column_.show_all();
+  setContent(&column_);
+
+  modelChanged_ = model_->addListener([this] { update(); });
+  // The Back button depends on the page's place in the navigator.
+  signal_hierarchy_changed().connect([this](Gtk::Widget*) { updateTexts(); });
+  signal_map().connect([this] { focusListIfUnfocused(); });
+  ornifel_wizard::onLocale(*this, [this](const ornifel_wizard::Locale&) {
+    updateTexts();
+    if (!opened_) {
+      opened_ = true;
+      engine::unawaited(open(model_, alive_));
+      engine::unawaited(model_->getInstallLanguagePacks());
+    }
+  });
+  update();
+}
+
+SelectLanguagePage::~SelectLanguagePage() {
+  *alive_ = nullptr;
+  modelChanged_.disconnect();
+}
+
+engine::Future<void> SelectLanguagePage::open(std::shared_ptr<SelectLanguageModel> model,
+                                              std::weak_ptr<SelectLanguagePage*> alive) {
+  engine::Future<void> loaded = model->loadLanguages();
+  co_await loaded;
+  if (auto page = alive.lock(); page && *page) (*page)->languagesLoaded();
+}
+
+void SelectLanguagePage::languagesLoaded() {
+  model_->selectLocale(InheritedLocale::of(*this));
+  update();
+  centrePending_ = true;
+  centreSelected();
+  focusListIfUnfocused();
+}
+
+// Keyboard users start on the selected language: at once when the page has first been shown
+// with its list, and when it is shown again while the focus is elsewhere (on the page that is
+// leaving).
+void SelectLanguagePage::focusListIfUnfocused() {
+  auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+  if (!get_mapped() || !window || model_->languageCount() == 0) return;
+  Gtk::Widget* focus = window->get_focus();
+  const bool first = !focusGiven_;
+  focusGiven_ = true;
+  if (!first && focus && focus->is_ancestor(*this)) return;
+  focusRow(static_cast<int>(model_->selectedLanguageIndex()));
+}
+
+void SelectLanguagePage::update() {
+  syncRows();
+  languagePacks_.setChecked(model_->installLanguagePacks());
+  updateTexts();
+}
+
+void SelectLanguagePage::updateTexts() {
+  const AppLocalizations& l10n = appLocalizationsOf(*this);
+  setTitle(l10n.selectLanguageTitle());
+  languagePacks_.setTitle(l10n.installLangPacksTitle(model_->language(model_->selectedLanguageIndex())));
+  languagePacks_.setSubtitle(l10n.installLangPacksSubtitle());
+  list_.get_accessible()->set_name(l10n.selectLanguageTitle());
+
+  auto next = ornifel_wizard::WizardAction::next(
+      *this, {.onActivated = [model = model_] {
+        // Not awaited: the wizard moves on at once.
+        engine::unawaited(model->applySelection());
+        return engine::Future<void>::value();
+      }});
+  setActions({ornifel_wizard::WizardAction::back(*this), std::move(next)});
+}
+
+// The rows are made once, when the list has been loaded; the selection follows the model.
+void SelectLanguagePage::syncRows() {
+  const std::size_t count = model_->languageCount();
+  if (list_.get_children().size() != count) {
+    for (Gtk::Widget* row : list_.get_children()) {
+      list_.remove(*row);
+      delete row;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      auto* row = Gtk::make_managed<Gtk::ListBoxRow>();
+      auto* label = Gtk::make_managed<Gtk::Label>(model_->language(i));
+      label->set_xalign(0);
+      label->set_margin_start(12);
+      label->set_margin_end(12);
+      label->set_margin_top(6);
+      label->set_margin_bottom(6);
+      // The language's own name in its own script: let Pango pick glyphs for that language.
+      Pango::AttrList attributes;
+      auto language = Pango::Attribute::create_attr_language(Pango::Language(model_->locale(i).languageCode()));
+      attributes.insert(language);
+      label->set_attributes(attributes);
+      row->add(*label);
+      row->get_accessible()->set_name(model_->language(i));
+      row->show_all();
+      list_.append(*row);
+    }
+  }
+  const std::size_t selected = model_->selectedLanguageIndex();
+  Gtk::ListBoxRow* row = selected < count ? list_.get_row_at_index(static_cast<int>(selected)) : nullptr;
+  if (row && list_.get_selected_row() != row) {
+    syncingSelection_ = true;
+    list_.select_row(*row);
+    syncingSelection_ = false;
+  }
+}
+
+void SelectLanguagePage::pick(std::size_t index) {
+  if (index >= model_->languageCount()) return;
+  model_->setSelectedLanguageIndex(index);
+  // A double click picks twice; the window switches once.
+  const ornifel_wizard::Locale locale = model_->uiLocale(index);
+  if (InheritedLocale::of(*this) != locale) InheritedLocale::apply(*this, locale);
+}
+
+bool SelectLanguagePage::onListKey(GdkEventKey* event) {
+  constexpr guint modifiers = GDK_SHIFT_MASK | GDK_CONTROL_MASK | GDK_MOD1_MASK;
+  if (event->state & modifiers) return false;
+  auto* focused = dynamic_cast<Gtk::ListBoxRow*>(list_.get_focus_child());
+  if (!focused) return false;
+  const int current = focused->get_index();
+  const int last = static_cast<int>(model_->languageCount()) - 1;
+  const int rowHeight = std::max(1, focused->get_allocated_height());
+  const int page = std::max(1, static_cast<int>(scroller_.get_vadjustment()->get_page_size()) / rowHeight - 1);
+  switch (event->keyval) {
+    case GDK_KEY_Up:
+    case GDK_KEY_KP_Up:
+      focusRow(current - 1);
+      return true;
+    case GDK_KEY_Down:
+    case GDK_KEY_KP_Down:
+      focusRow(current + 1);
+      return true;
+    case GDK_KEY_Page_Up:
+    case GDK_KEY_KP_Page_Up:
+      focusRow(current - page);
+      return true;
+    case GDK_KEY_Page_Down:
+    case GDK_KEY_KP_Page_Down:
+      focusRow(current + page);
+      return true;
+    case GDK_KEY_Home:
+    case GDK_KEY_KP_Home:
+      focusRow(0);
+      return true;
+    case GDK_KEY_End:
+    case GDK_KEY_KP_End:
+      focusRow(last);
+      return true;
+    // Enter would otherwise press the default button (Next).
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+    case GDK_KEY_ISO_Enter:
+    case GDK_KEY_space:
+    case GDK_KEY_KP_Space:
+      pick(static_cast<std::size_t>(current));
+      return true;
+    default:
+      return false;
+  }
+}
+
+void SelectLanguagePage::focusRow(int index) {
+  const int count = static_cast<int>(model_->languageCount());
+  if (count == 0) return;
+  if (Gtk::ListBoxRow* row = list_.get_row_at_index(std::clamp(index, 0, count - 1))) row->grab_focus();
+}
+
+// Brings the selected row to the middle of the list's view, as far as the list can scroll.
+void SelectLanguagePage::centreSelected() {
+  if (!centrePending_) return;
+  Gtk::ListBoxRow* row = list_.get_row_at_index(static_cast<int>(model_->selectedLanguageIndex()));
+  if (!row || row->get_allocated_height() <= 1) return;  // not laid out yet
+  auto adjustment = scroller_.get_vadjustment();
+  const Gtk::Allocation area = row->get_allocation();
+  const double middle = area.get_y() + area.get_height() / 2.0 - adjustment->get_page_size() / 2.0;
+  const double highest = adjustment->get_upper() - adjustment->get_page_size();
+  adjustment->set_value(std::clamp(std::round(middle), adjustment->get_lower(), std::max(adjustment->get_lower(), highest)));
+  centrePending_ = false;
+}
+
+}  // namespace setup_app

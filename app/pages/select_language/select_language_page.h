@@ -1,0 +1,60 @@
+#pragma once
+// "Select your language": the offered languages under their own names, the best match for the
+// window's language preselected; a pick shows the whole window in that language at once. Next
+// sends the locale and the language-pack choice to the server without waiting.
+
+#include <gtkmm.h>
+
+#include <memory>
+#include <optional>
+
+#include "app/pages/select_language/select_language_model.h"
+#include "wizard/controls/titled_check_box.h"
+#include "wizard/controls/wizard_page.h"
+#include "wizard/navigator.h"
+
+namespace setup_app {
+
+class SelectLanguagePage : public ornifel_wizard::WizardPage {
+ public:
+  // The factory of "/select-language".
+  static ornifel_wizard::BuiltPage create(const ornifel_wizard::RouteSettings& settings);
+
+  explicit SelectLanguagePage(std::shared_ptr<SelectLanguageModel> model);
+  ~SelectLanguagePage() override;
+
+  Gtk::ListBox& list() { return list_; }
+  Gtk::ScrolledWindow& listView() { return scroller_; }
+  ornifel_wizard::TitledCheckBox& languagePacks() { return languagePacks_; }
+
+ private:
+  // Loads the list, then selects the best match for the window's language and centres it.
+  static engine::Future<void> open(std::shared_ptr<SelectLanguageModel> model,
+                                   std::weak_ptr<SelectLanguagePage*> alive);
+  void languagesLoaded();
+  void update();
+  void updateTexts();
+  void syncRows();
+  void pick(std::size_t index);
+  bool onListKey(GdkEventKey* event);
+  void focusRow(int index);
+  void focusListIfUnfocused();
+  void centreSelected();
+
+  std::shared_ptr<SelectLanguageModel> model_;
+  Gtk::Box column_{Gtk::ORIENTATION_VERTICAL, kSpacing};
+  Gtk::Grid halves_;
+  Gtk::Frame frame_;
+  Gtk::ScrolledWindow scroller_;
+  Gtk::ListBox list_;
+  Gtk::Box otherHalf_;
+  ornifel_wizard::TitledCheckBox languagePacks_;
+  sigc::connection modelChanged_;
+  bool opened_ = false;
+  bool centrePending_ = false;
+  bool syncingSelection_ = false;
+  bool focusGiven_ = false;
+  std::shared_ptr<SelectLanguagePage*> alive_ = std::make_shared<SelectLanguagePage*>(this);
+};
+
+}  // namespace setup_app

@@ -1,0 +1,357 @@
+// The language page in the real window frame, against the fake installer server: what is
+// preselected, a pick switching the whole window at once, and what Next sends.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "app/app.h"
+#include "app/l10n/app_localizations.h"
+#include "app/locale.h"
+#include "app/pages/select_language/select_language_page.h"
+#include "app/services/language_fallback.h"
+#include "engine/channel.h"
+#include "fake_server.h"
+#include "localizations/ornifel_localizations.h"
+#include "localizations/toolkit_locale.h"
+#include "service/service_registry.h"
+#include "support/main_loop.h"
+#include "support/ui_input.h"
+#include "test_support.h"
+
+using namespace setup_app;
+using ornifel_wizard::Locale;
+using pendrel_client::PendrelClient;
+using testing_support::FakeReply;
+using testing_support::FakeServer;
+using testing_support::RecordedRequest;
+using testing_support::pumpFor;
+using testing_support::runUntil;
+
+namespace {
+
+// The platform locale the window starts in, for as long as it lives.
+class PlatformLocale {
+ public:
+  explicit PlatformLocale(const std::string& name) {
+    if (const char* value = g_getenv("LC_ALL")) saved_ = value;
+    g_setenv("LC_ALL", name.c_str(), TRUE);
+  }
+  ~PlatformLocale() {
+    if (saved_)
+      g_setenv("LC_ALL", saved_->c_str(), TRUE);
+    else
+      g_unsetenv("LC_ALL");
+  }
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+class SelectLanguageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
+    windowControl_.setMethodCallHandler([this](const engine::MethodCall& call) {
+      if (call.method == "setTitle") titles_.push_back(call.arguments.get<std::string>());
+      return engine::Future<engine::Json>::value(nullptr);
+    });
+    server_.setHandler([this](const RecordedRequest& request) { return answer(request); });
+    client_->open(server_.endpoint());
+    ornifel_service::resetServicesForTesting();
+    ornifel_service::registerServiceInstance(client_);
+    ornifel_service::registerServiceInstance(std::make_shared<LanguageFallbackService>(LanguageFallbackService::win()));
+  }
+  void TearDown() override {
+    closeApp();
+    windowControl_.setMethodCallHandler({});
+    ornifel_service::resetServicesForTesting();
+    ornifel_localizations::applyToolkitLocale(Locale("en", std::nullopt, "US"));
+  }
+
+  FakeReply answer(const RecordedRequest& request) {
+    if (request.path == "/wslsetupoptions" && request.method == "GET") return optionsReply_;
+    if (request.path == "/identity" && request.method == "GET")
+      return FakeReply::json({{"realname", ""}, {"username", ""}, {"crypted_password", ""}, {"hostname", ""}});
+    if (request.method == "POST") return FakeReply::json(nullptr);
+    return FakeReply::text("not found", 404);
+  }
+
+  void closeApp() {
+    if (!app_) return;
+    window_.remove();
+    delete app_;
+    app_ = nullptr;
+    ornifel_localizations::applyToolkitLocale(Locale("en", std::nullopt, "US"));
+  }
+
+  // The whole window at "/select-language", as start-up shows it once the server has answered.
+  SelectLanguagePage& open(const std::string& platformLocale) {
+    closeApp();
+    PlatformLocale locale(platformLocale);
+    model_ = std::make_shared<AppModelHolder>(AppModel{.variant = pendrel_client::Variant::WSL_SETUP});
+    app_ = Gtk::make_managed<OrnifelWslSetupApp>(model_);
+    window_.set_default_size(960, 680);
+    window_.add(*app_);
+    window_.show_all();
+    wizard_ = dynamic_cast<ornifel_wizard::Wizard*>(app_->get_children().at(0));
+    page_ = dynamic_cast<SelectLanguagePage*>(wizard_->get_visible_child());
+    EXPECT_TRUE(runUntil([&] { return page_->list().get_children().size() == 73 && page_->listView().get_vadjustment()->get_upper() > 0; }));
+    pumpFor(std::chrono::milliseconds(50));
+    return *page_;
+  }
+
+  Gtk::ListBoxRow* row(const std::string& name) {
+    for (Gtk::Widget* child : page_->list().get_children()) {
+      auto* r = dynamic_cast<Gtk::ListBoxRow*>(child);
+      if (dynamic_cast<Gtk::Label*>(r->get_child())->get_text() == name) return r;
+    }
+    ADD_FAILURE() << "no row " << name;
+    return nullptr;
+  }
+  std::string selectedName() {
+    Gtk::ListBoxRow* r = page_->list().get_selected_row();
+    return r ? dynamic_cast<Gtk::Label*>(r->get_child())->get_text() : "";
+  }
+  // A click on the row as X delivers it, scrolled into view first.
+  void clickRow(const std::string& name) {
+    Gtk::ListBoxRow* r = row(name);
+    r->grab_focus();
+    pumpFor(std::chrono::milliseconds(30));
+    testing_support::click(*r);
+    pumpFor(std::chrono::milliseconds(30));
+  }
+  Gtk::Button& nextButton() { return *page_->buttons().at(1); }
+  std::vector<RecordedRequest> posts() {
+    std::vector<RecordedRequest> out;
+    for (const auto& r : server_.requests())
+      if (r.method == "POST") out.push_back(r);
+    return out;
+  }
+
+  testing_support::UncaughtErrors uncaught_;
+  FakeServer server_;
+  FakeReply optionsReply_ = FakeReply::json({{"install_language_support_packages", true}});
+  std::shared_ptr<PendrelClient> client_ = std::make_shared<PendrelClient>();
+  engine::MethodChannel windowControl_{"ornifel/window_control", engine::ChannelSide::platform};
+  std::vector<std::string> titles_;
+  Gtk::Window window_;
+  std::shared_ptr<AppModelHolder> model_;
+  OrnifelWslSetupApp* app_ = nullptr;
+  ornifel_wizard::Wizard* wizard_ = nullptr;
+  SelectLanguagePage* page_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(SelectLanguageTest, TheBestMatchIsPreselectedAndCentredWhileTheWindowKeepsItsLanguage) {
+  struct Case {
+    const char* platform;
+    const char* selected;
+    const char* catalogue;  // the window's texts
+  };
+  for (const Case& c : {Case{"de_DE.UTF-8", "Deutsch", "de"}, Case{"de_AT.UTF-8", "English", "de"},
+                        Case{"pt_BR.UTF-8", "Português do Brasil", "pt_BR"}, Case{"ja_JP.UTF-8", "日本語", "ja"}}) {
+    SCOPED_TRACE(c.platform);
+    SelectLanguagePage& page = open(c.platform);
+    EXPECT_EQ(selectedName(), c.selected);
+    const AppLocalizations& texts = lookupAppLocalizations(Locale::fromTag(c.catalogue));
+    EXPECT_EQ(page.titleLabel().get_text(), texts.selectLanguageTitle());
+    EXPECT_EQ(page.languagePacks().titleLabel().get_text(), texts.installLangPacksTitle(c.selected));
+
+    // In the middle of the list's view, as far as the list can scroll.
+    auto adjustment = page.listView().get_vadjustment();
+    const Gtk::Allocation area = page.list().get_selected_row()->get_allocation();
+    const double middle = area.get_y() + area.get_height() / 2.0 - adjustment->get_page_size() / 2.0;
+    EXPECT_NEAR(adjustment->get_value(),
+                std::clamp(middle, 0.0, adjustment->get_upper() - adjustment->get_page_size()), 1.0);
+    EXPECT_EQ(page.list().get_children().size(), 73u);
+  }
+  EXPECT_TRUE(uncaught_.errors().empty());
+}
+
+TEST_F(SelectLanguageTest, AClickShowsTheWholeWindowInThatLanguageAtOnce) {
+  SelectLanguagePage& page = open("en_US.UTF-8");
+  struct Case {
+    const char* name;
+    const char* locale;
+    Gtk::TextDirection direction;
+  };
+  for (const Case& c : {Case{"Português do Brasil", "pt_BR", Gtk::TEXT_DIR_LTR}, Case{"עברית", "he_IL", Gtk::TEXT_DIR_RTL},
+                        Case{"Deutsch", "de_DE", Gtk::TEXT_DIR_LTR}}) {
+    SCOPED_TRACE(c.name);
+    titles_.clear();
+    clickRow(c.name);
+    const Locale locale = Locale::fromTag(c.locale);
+    EXPECT_EQ(InheritedLocale::of(page), locale);
+    EXPECT_EQ(selectedName(), c.name);
+    const AppLocalizations& texts = lookupAppLocalizations(locale);
+    const auto& shared = ornifel_localizations::lookupOrnifelLocalizations(locale);
+    // Everything at once: no further loop iteration is needed.
+    EXPECT_EQ(page.titleLabel().get_text(), texts.selectLanguageTitle());
+    EXPECT_EQ(page.languagePacks().titleLabel().get_text(), texts.installLangPacksTitle(c.name));
+    EXPECT_EQ(page.languagePacks().subtitleLabel().get_text(), texts.installLangPacksSubtitle());
+    EXPECT_EQ(page.buttons().at(0)->get_label(), shared.backAction());
+    EXPECT_EQ(nextButton().get_label(), shared.continueAction());
+    EXPECT_EQ(page.get_direction(), c.direction);
+    ASSERT_TRUE(runUntil([&] { return !titles_.empty(); }));
+    EXPECT_EQ(titles_.back(), texts.windowTitle());
+  }
+  EXPECT_TRUE(std::none_of(server_.requests().begin(), server_.requests().end(),
+                           [](const auto& r) { return r.path == "/locale"; }))
+      << "a pick is not sent";
+  EXPECT_TRUE(uncaught_.errors().empty());
+}
+
+TEST_F(SelectLanguageTest, NextSendsTheOptionsThenTheLocaleWithoutWaitingAndMovesOn) {
+  struct Case {
+    const char* name;
+    const char* sent;
+    bool untick;
+  };
+  for (const Case& c : {Case{"Português do Brasil", "pt_BR.UTF-8", false}, Case{"Català", "ca_ES.UTF-8", true},
+                        Case{"Español", "es_ES.UTF-8", false}, Case{"English", "en_US.UTF-8", true}}) {
+    SCOPED_TRACE(c.name);
+    const std::size_t before = posts().size();
+    SelectLanguagePage& page = open("fr_FR.UTF-8");
+    clickRow(c.name);
+    if (c.untick) testing_support::click(page.languagePacks());
+    EXPECT_EQ(page.languagePacks().isChecked(), !c.untick);
+    // No answer is waited for: the server holds the options, and the wizard moves on anyway.
+    server_.setHandler([this](const RecordedRequest& request) {
+      return request.method == "POST" ? FakeReply::held() : answer(request);
+    });
+    testing_support::click(nextButton());
+    ASSERT_TRUE(runUntil([&] { return wizard_->currentRoute() == routes::kProfileSetup; }));
+    ASSERT_TRUE(runUntil([&] { return posts().size() == before + 1; }));
+    EXPECT_EQ(posts()[before].path, "/wslsetupoptions");
+    EXPECT_EQ(nlohmann::json::parse(posts()[before].body),
+              nlohmann::json({{"install_language_support_packages", !c.untick}}));
+    // The locale follows once the options are answered, so the server has them in this order.
+    pumpFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(posts().size(), before + 1);
+    server_.release(FakeReply::json(nullptr));
+    ASSERT_TRUE(runUntil([&] { return posts().size() == before + 2; }));
+    EXPECT_EQ(posts()[before + 1].path, "/locale");
+    EXPECT_EQ(nlohmann::json::parse(posts()[before + 1].body), c.sent);
+    server_.release(FakeReply::json(nullptr));
+    server_.setHandler([this](const RecordedRequest& request) { return answer(request); });
+  }
+  for (const auto& error : uncaught_.errors()) ADD_FAILURE() << engine::describe(error).message;
+}
+
+TEST_F(SelectLanguageTest, RefusedRequestsAreReportedAndChangeNothing) {
+  optionsReply_ = FakeReply::text("no options", 500);
+  SelectLanguagePage& page = open("de_DE.UTF-8");
+  ASSERT_TRUE(runUntil([&] { return !uncaught_.errors().empty(); }));
+  EXPECT_TRUE(page.languagePacks().isChecked()) << "the flag keeps its start value";
+  uncaught_.clear();
+
+  server_.setHandler([this](const RecordedRequest& request) {
+    return request.method == "POST" ? FakeReply::text("refused", 500) : answer(request);
+  });
+  testing_support::click(nextButton());
+  ASSERT_TRUE(runUntil([&] { return uncaught_.errors().size() == 2; }));
+  EXPECT_EQ(wizard_->currentRoute(), routes::kProfileSetup) << "the wizard moved on anyway";
+  for (const auto& error : uncaught_.errors())
+    EXPECT_EQ(engine::describe(error).typeName, "pendrel_client::PendrelException");
+  uncaught_.clear();
+}
+
+TEST_F(SelectLanguageTest, KeyboardArrowsMoveTheFocusOnlyAndEnterOrSpacePicks) {
+  SelectLanguagePage& page = open("de_DE.UTF-8");
+  auto* window = &window_;
+  auto focusedRow = [&] { return dynamic_cast<Gtk::ListBoxRow*>(window->get_focus()); };
+  ASSERT_NE(focusedRow(), nullptr) << "the page opens with the focus on the selected language, not on "
+                                   << (window->get_focus() ? G_OBJECT_TYPE_NAME(window->get_focus()->gobj()) : "nothing");
+  EXPECT_EQ(focusedRow(), page.list().get_selected_row());
+  const int deutsch = focusedRow()->get_index();
+
+  using testing_support::pressKey;
+  pressKey(page, GDK_KEY_Down);
+  pressKey(page, GDK_KEY_Down);
+  ASSERT_NE(focusedRow(), nullptr);
+  EXPECT_EQ(focusedRow()->get_index(), deutsch + 2);
+  EXPECT_EQ(selectedName(), "Deutsch") << "moving the focus picks nothing";
+  EXPECT_EQ(InheritedLocale::of(page), Locale("de", std::nullopt, "DE"));
+
+  pressKey(page, GDK_KEY_space);
+  const std::string third = selectedName();
+  EXPECT_NE(third, "Deutsch");
+  EXPECT_NE(InheritedLocale::of(page), Locale("de", std::nullopt, "DE")) << "the window follows the pick";
+  EXPECT_EQ(page.languagePacks().titleLabel().get_text(), appLocalizationsOf(page).installLangPacksTitle(third));
+
+  pressKey(page, GDK_KEY_Up);
+  pressKey(page, GDK_KEY_Return);
+  EXPECT_EQ(focusedRow()->get_index(), deutsch + 1);
+  EXPECT_EQ(page.list().get_selected_row()->get_index(), deutsch + 1);
+  EXPECT_EQ(wizard_->currentRoute(), routes::kSelectLanguage) << "Enter on a language does not press Next";
+  pressKey(page, GDK_KEY_Home);
+  EXPECT_EQ(focusedRow()->get_index(), 0);
+  pressKey(page, GDK_KEY_End);
+  EXPECT_EQ(focusedRow()->get_index(), 72);
+
+  pressKey(page, GDK_KEY_Tab);
+  EXPECT_EQ(window_.get_focus(), &page.languagePacks());
+  pressKey(page, GDK_KEY_space);
+  EXPECT_FALSE(page.languagePacks().isChecked());
+  pressKey(page, GDK_KEY_Tab);
+  EXPECT_EQ(window_.get_focus(), &nextButton()) << "Back is disabled on the first page";
+  pressKey(page, GDK_KEY_Return);
+  EXPECT_TRUE(runUntil([&] { return wizard_->currentRoute() == routes::kProfileSetup; }));
+  EXPECT_TRUE(runUntil([&] { return posts().size() == 2; }));
+  EXPECT_EQ(nlohmann::json::parse(posts()[0].body), nlohmann::json({{"install_language_support_packages", false}}));
+}
+
+TEST_F(SelectLanguageTest, BackFromTheProfilePageShowsTheChoiceAsItWasLeft) {
+  SelectLanguagePage& page = open("en_US.UTF-8");
+  clickRow("Suomi");
+  testing_support::click(nextButton());
+  ASSERT_TRUE(runUntil([&] { return wizard_->currentRoute() == routes::kProfileSetup; }));
+  auto* profile = dynamic_cast<ornifel_wizard::WizardPage*>(wizard_->get_visible_child());
+  ASSERT_TRUE(runUntil([&] { return profile->buttons().at(0)->get_sensitive() && !wizard_->get_transition_running(); }));
+  testing_support::click(*profile->buttons().at(0));
+  ASSERT_TRUE(runUntil([&] { return wizard_->currentRoute() == routes::kSelectLanguage; }));
+  EXPECT_EQ(wizard_->get_visible_child(), &page) << "the same page, with its model";
+  EXPECT_EQ(selectedName(), "Suomi");
+  EXPECT_EQ(InheritedLocale::of(page), Locale("fi", std::nullopt, "FI"));
+  EXPECT_EQ(page.titleLabel().get_text(), lookupAppLocalizations(Locale("fi")).selectLanguageTitle());
+}
+
+TEST(SelectLanguageModelTest, BeforeTheListIsLoadedTheCheckBoxNamesNoLanguage) {
+  if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
+  auto model = std::make_shared<SelectLanguageModel>(std::make_shared<PendrelClient>(),
+                                                     std::make_shared<LanguageFallbackService>());
+  auto* page = Gtk::make_managed<SelectLanguagePage>(model);  // in no window: nothing is loaded
+  EXPECT_EQ(page->languagePacks().titleLabel().get_text(), "Install packages for better  language support");
+  EXPECT_TRUE(page->languagePacks().isChecked());
+  EXPECT_EQ(model->language(0), "");
+  EXPECT_THROW(model->locale(0), engine::ArgumentError);
+  delete page;
+}
+
+TEST(SelectLanguageModelTest, AFallbackNameListsAndSortsTheLanguageButTheWindowStaysEnglish) {
+  testing_support::UncaughtErrors uncaught;
+  FakeServer server;
+  server.setHandler([](const RecordedRequest&) { return FakeReply::json(nullptr); });
+  auto client = std::make_shared<PendrelClient>();
+  client->open(server.endpoint());
+  auto model = std::make_shared<SelectLanguageModel>(
+      client, std::make_shared<LanguageFallbackService>(std::map<std::string, std::string>{{"ja", "Aaa Japanese"}}));
+  testing_support::await(model->loadLanguages());
+  ASSERT_EQ(model->languageCount(), 73u);
+  EXPECT_EQ(model->language(0), "Aaa Japanese") << "sorted by the name shown";
+  EXPECT_EQ(model->locale(0), Locale("ja", std::nullopt, "JP"));
+  EXPECT_EQ(model->uiLocale(0), Locale("en", std::nullopt, "US"));
+  model->selectLocale(Locale("de", std::nullopt, "DE"));
+  EXPECT_EQ(model->language(model->selectedLanguageIndex()), "Deutsch");
+  EXPECT_EQ(model->uiLocale(model->selectedLanguageIndex()), Locale("de", std::nullopt, "DE"));
+
+  model->setSelectedLanguageIndex(0);
+  testing_support::await(model->applySelection());
+  ASSERT_EQ(server.requests().size(), 2u);
+  EXPECT_EQ(server.requests()[1].body, "\"ja_JP.UTF-8\"") << "the language's own locale";
+  // Deprecated codes are current ones by the time they are sent.
+  EXPECT_EQ(posixLocaleText(Locale("iw", std::nullopt, "IL")), "he_IL.UTF-8");
+  EXPECT_TRUE(uncaught.errors().empty());
+}

@@ -1,0 +1,32 @@
+#pragma once
+// A label for a formatted page header written as a small HTML fragment: text, links, line
+// breaks, bold and italic. Links read like the text around them (body colour, no underline)
+// and open in the desktop's handler on a click or on Enter while focused.
+
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/label.h>
+
+#include <string>
+#include <string_view>
+
+namespace ornifel_wizard {
+
+// Pango markup for the fragment. Entities are decoded (named: amp, lt, gt, quot, apos, nbsp;
+// and numeric ones), <a href>, <br>, <b>/<strong>, <i>/<em> and <u> are kept, every other tag
+// is dropped with its text kept, and text that is not valid UTF-8 is repaired. With
+// `plainLinks`, link text is not underlined.
+std::string htmlToPangoMarkup(std::string_view html, bool plainLinks = true);
+
+class HtmlLabel : public Gtk::Label {
+ public:
+  HtmlLabel();
+
+  void setHtml(std::string_view html);
+  const std::string& html() const { return html_; }
+
+ private:
+  std::string html_;
+  Glib::RefPtr<Gtk::CssProvider> css_;
+};
+
+}  // namespace ornifel_wizard
