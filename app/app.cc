@@ -1,5 +1,6 @@
 #include "app/app.h"
 
+#include "app/app_model_scope.h"
 #include "app/l10n/app_localizations.h"
 #include "engine/channel.h"
 #include "localizations/supported_locales.h"
@@ -14,6 +15,7 @@ OrnifelWslSetupApp::OrnifelWslSetupApp(std::shared_ptr<AppModelHolder> model)
       model_(std::move(model)),
       locale_(std::make_shared<ornifel_wizard::LocaleHolder>(ornifel_localizations::platformLocale())) {
   ornifel_wizard::provideLocale(*this, locale_);
+  provideAppModel(*this, model_);
   ornifel_localizations::applyToolkitLocale(locale_->value());
   ornifel_wizard::onLocale(*this, [this](const ornifel_wizard::Locale& locale) { applyTitle(locale); });
   applyTitle(locale_->value());

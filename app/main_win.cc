@@ -11,6 +11,7 @@
 #include "app/services/journal.h"
 #include "app/services/language_fallback.h"
 #include "app/services/named_event.h"
+#include "app/services/server_startup.h"
 #include "app/services/tcp_socket.h"
 #include "client/client.h"
 #include "client/server.h"
@@ -118,6 +119,8 @@ engine::Future<void> main(std::vector<std::string> arguments) {
       [] { return std::make_shared<LanguageFallbackService>(LanguageFallbackService::win()); });
   if (!values.reconfigure)
     ornifel_service::registerService<JournalService>([] { return std::make_shared<JournalService>(); });
+  auto startup = std::make_shared<ServerStartup>(values.distroName);
+  ornifel_service::registerServiceInstance(startup);
 
   auto model = std::make_shared<AppModelHolder>(AppModel{
       .variant = std::nullopt,
@@ -134,7 +137,14 @@ engine::Future<void> main(std::vector<std::string> arguments) {
   // Named futures: GCC 12 mishandles objects made for a call inside a co_await expression.
   engine::Future<std::optional<bool>> serverReady =
       ornifel_wizard::runWizardApp(*root, options, serverArgs, environment, client, monitor, server);
-  const std::optional<bool> ready = co_await serverReady;
+  std::optional<bool> ready;
+  try {
+    ready = co_await serverReady;
+  } catch (...) {
+    // The first page shows the error screen; the error still reaches the log as uncaught.
+    startup->reportFailure();
+    throw;
+  }
   if (!ready) co_return;  // closed before the server was started
 
   engine::Future<Variant> variantAnswered = client->variant();

@@ -4,6 +4,7 @@
 #include "app/pages/applying_changes/applying_changes_page.h"
 #include "app/pages/advanced_setup/advanced_setup_page.h"
 #include "app/pages/configuration_ui/configuration_ui_page.h"
+#include "app/pages/installation_slides/installation_slides_page.h"
 #include "app/pages/profile_setup/profile_setup_page.h"
 #include "app/pages/select_language/select_language_page.h"
 #include "engine/error.h"
@@ -53,6 +54,7 @@ std::vector<WizardRoute> routeTable(const std::function<PageFactory(const std::s
 
 // Each page joins here with its route.
 PageFactory pageFactoryFor(const std::string& route) {
+  if (route == routes::kInstallationSlides) return InstallationSlidesPage::create;
   if (route == routes::kSelectLanguage) return SelectLanguagePage::create;
   if (route == routes::kProfileSetup) return ProfileSetupPage::create;
   if (route == routes::kApplyingChanges || route == routes::kApplyingChangesReconfig) return ApplyingChangesPage::create;

@@ -1,0 +1,372 @@
+#include "app/pages/installation_slides/slides.h"
+
+#include <gdk/gdk.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/locale.h"
+#include "engine/binding.h"
+#include "logger/logger.h"
+#include "wizard/locale_scope.h"
+#include "wizard/utils/url_launcher.h"
+
+namespace setup_app {
+
+namespace {
+
+const ornifel_logger::Logger& log() {
+  static const ornifel_logger::Logger logger("installation_slides");
+  return logger;
+}
+
+// Sizes follow the toolkit's type scale: body 14, large body 16, large title 22, large headline 32.
+constexpr char kStyles[] = R"css(
+.slide-title-bar {
+  background-color: @theme_bg_color;
+  border-bottom: 1px solid @borders;
+}
+.slide-title-bar label {
+  color: @theme_fg_color;
+  font-weight: bold;
+  font-size: 1.15em;
+}
+.slide label.slide-heading {
+  font-size: 32px;
+  color: #ffffff;
+}
+.slide label.slide-body {
+  font-size: 22px;
+  color: #ffffff;
+}
+.slide label.slide-body-large {
+  font-size: 16px;
+  color: #ffffff;
+}
+.slide label link,
+.slide label link:visited,
+.slide label link:hover {
+  color: #ffffff;
+}
+.error-screen {
+  background-color: #ffffff;
+}
+.error-screen .slide label.slide-heading,
+.error-screen .slide label.slide-body,
+.error-screen .slide label.slide-body-large,
+.error-screen .slide image {
+  color: #1d1d1d;
+}
+label.code-label {
+  font-family: "Ornifel Mono", monospace;
+  font-size: 16px;
+  background-color: @theme_selected_bg_color;
+  color: @theme_selected_fg_color;
+  padding: 1px 6px;
+}
+)css";
+
+Glib::ustring markupOf(const std::vector<SlideSpan>& spans, const AppLocalizations& l10n) {
+  Glib::ustring markup;
+  for (const SlideSpan& span : spans) {
+    const Glib::ustring text = Glib::Markup::escape_text(span.text.resolve(l10n));
+    if (span.kind == SlideSpan::Kind::link)
+      markup += "<a href=\"" + Glib::Markup::escape_text(span.url) + "\">" + text + "</a>";
+    else
+      markup += text;
+  }
+  return markup;
+}
+
+const char* styleClass(SlideSpan::Style style) {
+  return style == SlideSpan::Style::largeBody ? "slide-body-large" : "slide-body";
+}
+
+Gtk::Label* wrappingLabel(const char* styleClassName) {
+  auto* label = Gtk::make_managed<Gtk::Label>();
+  label->set_line_wrap(true);
+  label->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+  label->set_xalign(0);
+  label->set_halign(Gtk::ALIGN_FILL);
+  // Small requests: the columns decide the width, the text wraps inside it.
+  label->set_width_chars(10);
+  label->set_max_width_chars(30);
+  label->get_style_context()->add_class(styleClassName);
+  return label;
+}
+
+// Space that grows with its siblings, so the texts spread evenly from top to bottom.
+Gtk::Widget* spacer() {
+  auto* space = Gtk::make_managed<Gtk::Box>();
+  space->set_vexpand(true);
+  return space;
+}
+
+}  // namespace
+
+void installSlideStyles() {
+  static GdkScreen* installedOn = nullptr;
+  auto screen = Gdk::Screen::get_default();
+  if (!screen || screen->gobj() == installedOn) return;
+  installedOn = screen->gobj();
+  auto provider = Gtk::CssProvider::create();
+  provider->load_from_data(kStyles);
+  Gtk::StyleContext::add_provider_for_screen(screen, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
+// ---- _CodeLabel ----
+
+_CodeLabel::_CodeLabel(const Glib::ustring& command) : Gtk::Label(command) {
+  get_style_context()->add_class("code-label");
+  set_xalign(0);
+  set_halign(Gtk::ALIGN_START);
+  set_valign(Gtk::ALIGN_END);
+  set_selectable(true);  // to copy the command into a shell
+  set_can_focus(false);
+}
+
+// ---- SlidePicture ----
+
+SlidePicture::SlidePicture(std::string path) : path_(std::move(path)) {
+  set_hexpand(true);
+  set_vexpand(true);
+  try {
+    data_ = Glib::file_get_contents(path_);
+  } catch (const Glib::Error& e) {
+    log().warning("Cannot read the picture " + path_ + ": " + e.what());
+  }
+}
+
+Glib::RefPtr<Gdk::Pixbuf> SlidePicture::render(int width, int height) {
+  auto loader = Gdk::PixbufLoader::create();
+  // The largest size inside the box that keeps the picture's proportions.
+  loader->signal_size_prepared().connect([&loader, width, height](int w, int h) {
+    if (w <= 0 || h <= 0) return;
+    const double scale = std::min(static_cast<double>(width) / w, static_cast<double>(height) / h);
+    loader->set_size(std::max(1, static_cast<int>(std::lround(w * scale))),
+                     std::max(1, static_cast<int>(std::lround(h * scale))));
+  });
+  try {
+    loader->write(reinterpret_cast<const guint8*>(data_.data()), data_.size());
+    loader->close();
+    return loader->get_pixbuf();
+  } catch (const Glib::Error& e) {
+    log().warning("Cannot draw the picture " + path_ + ": " + e.what());
+    data_.clear();  // said once; the space stays empty
+    try {
+      loader->close();
+    } catch (const Glib::Error&) {
+    }
+    return {};
+  }
+}
+
+bool SlidePicture::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  const int width = get_allocated_width(), height = get_allocated_height();
+  if (data_.empty() || width <= 0 || height <= 0) return true;
+  const int scale = std::max(1, get_scale_factor());
+  if (!rendered_ || renderedFor_[0] != width || renderedFor_[1] != height || renderedFor_[2] != scale) {
+    // Drawn at the screen's own resolution: sharp at scale 2.
+    rendered_ = render(width * scale, height * scale);
+    renderedFor_[0] = width;
+    renderedFor_[1] = height;
+    renderedFor_[2] = scale;
+  }
+  if (!rendered_) return true;
+  cairo_surface_t* surface = gdk_cairo_surface_create_from_pixbuf(rendered_->gobj(), scale, nullptr);
+  const double w = static_cast<double>(rendered_->get_width()) / scale;
+  const double h = static_cast<double>(rendered_->get_height()) / scale;
+  cairo_set_source_surface(cr->cobj(), surface, std::round((width - w) / 2), std::round((height - h) / 2));
+  cairo_paint(cr->cobj());
+  cairo_surface_destroy(surface);
+  return true;
+}
+
+// ---- Slide ----
+
+Slide::Slide(Gtk::Widget* image, SlideText title, SlideText heading, std::optional<SlideText> bodyText,
+             std::vector<SlideSpan> spans)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
+      titleText_(std::move(title)),
+      headingText_(std::move(heading)),
+      bodyText_(std::move(bodyText)),
+      image_(image) {
+  installSlideStyles();
+  get_style_context()->add_class("slide");
+  set_hexpand(true);
+  set_vexpand(true);
+
+  // A title bar without a back arrow.
+  titleBar_.get_style_context()->add_class("slide-title-bar");
+  titleBar_.set_size_request(-1, kTitleBarHeight);
+  title_.set_xalign(0);
+  title_.set_valign(Gtk::ALIGN_CENTER);
+  title_.set_margin_start(20);
+  title_.set_margin_end(20);
+  title_.set_ellipsize(Pango::ELLIPSIZE_END);
+  title_.get_accessible()->set_role(Atk::ROLE_HEADING);
+  titleBar_.pack_start(title_, Gtk::PACK_EXPAND_WIDGET);
+  pack_start(titleBar_, Gtk::PACK_SHRINK);
+
+  // Two equal columns: the picture, and the texts spread evenly from top to bottom.
+  columns_.set_homogeneous(true);
+  image_->set_margin_start(32);
+  image_->set_margin_end(32);
+  image_->set_margin_top(32);
+  image_->set_margin_bottom(32);
+  columns_.pack_start(*image_, Gtk::PACK_EXPAND_WIDGET);
+
+  texts_.set_margin_start(16);
+  texts_.set_margin_end(48);
+  texts_.set_margin_top(24);
+  texts_.set_margin_bottom(24);
+  heading_.get_style_context()->add_class("slide-heading");
+  heading_.set_line_wrap(true);
+  heading_.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+  heading_.set_xalign(0);
+  heading_.set_width_chars(8);
+  heading_.set_max_width_chars(20);
+  heading_.get_accessible()->set_role(Atk::ROLE_HEADING);
+  texts_.pack_start(*spacer(), Gtk::PACK_EXPAND_WIDGET);
+  texts_.pack_start(heading_, Gtk::PACK_SHRINK);
+  if (!spans.empty()) {
+    texts_.pack_start(*spacer(), Gtk::PACK_EXPAND_WIDGET);
+    spans_.set_spacing(2);
+    texts_.pack_start(spans_, Gtk::PACK_SHRINK);
+    buildSpans(std::move(spans));
+  }
+  if (bodyText_) {
+    body_ = wrappingLabel("slide-body");
+    texts_.pack_start(*spacer(), Gtk::PACK_EXPAND_WIDGET);
+    texts_.pack_start(*body_, Gtk::PACK_SHRINK);
+  }
+  texts_.pack_start(*spacer(), Gtk::PACK_EXPAND_WIDGET);
+  columns_.pack_start(texts_, Gtk::PACK_EXPAND_WIDGET);
+  pack_start(columns_, Gtk::PACK_EXPAND_WIDGET);
+  show_all();
+
+  ornifel_wizard::onLocale(*this, [this](const ornifel_wizard::Locale&) { applyTexts(appLocalizationsOf(*this)); });
+}
+
+// One widget per line: a line break ends a line; a line of text and links is one label that
+// wraps, a line with commands a row of them.
+void Slide::buildSpans(std::vector<SlideSpan> spans) {
+  lines_.emplace_back();
+  for (SlideSpan& span : spans) {
+    if (span.kind == SlideSpan::Kind::lineBreak)
+      lines_.emplace_back();
+    else
+      lines_.back().spans.push_back(std::move(span));
+  }
+  for (Line& line : lines_) {
+    const bool hasCode = std::any_of(line.spans.begin(), line.spans.end(),
+                                     [](const SlideSpan& s) { return s.kind == SlideSpan::Kind::code; });
+    if (!hasCode) {
+      const SlideSpan::Style style = line.spans.empty() ? SlideSpan::Style::body : line.spans.front().style;
+      auto* label = wrappingLabel(styleClass(style));
+      label->signal_activate_link().connect(
+          [](const Glib::ustring& uri) {
+            engine::unawaited(ornifel_wizard::launchUrl(uri));
+            return true;
+          },
+          false);
+      line.widget = label;
+    } else {
+      auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
+      for (const SlideSpan& span : line.spans) {
+        Gtk::Widget* piece = span.kind == SlideSpan::Kind::code
+                                 ? static_cast<Gtk::Widget*>(Gtk::make_managed<_CodeLabel>(span.text.fixed))
+                                 : wrappingLabel(styleClass(span.style));
+        piece->set_valign(Gtk::ALIGN_END);
+        row->pack_start(*piece, Gtk::PACK_SHRINK);
+      }
+      line.widget = row;
+    }
+    spans_.pack_start(*line.widget, Gtk::PACK_SHRINK);
+    spanLines_.push_back(line.widget);
+  }
+}
+
+void Slide::applyTexts(const AppLocalizations& l10n) {
+  title_.set_text(titleText_.resolve(l10n));
+  heading_.set_text(headingText_.resolve(l10n));
+  if (body_) body_->set_text(bodyText_->resolve(l10n));
+  for (Line& line : lines_) {
+    if (auto* label = dynamic_cast<Gtk::Label*>(line.widget)) {
+      label->set_markup(markupOf(line.spans, l10n));
+      continue;
+    }
+    auto pieces = static_cast<Gtk::Box*>(line.widget)->get_children();
+    for (std::size_t i = 0; i < pieces.size() && i < line.spans.size(); ++i) {
+      if (line.spans[i].kind != SlideSpan::Kind::code)
+        static_cast<Gtk::Label*>(pieces[i])->set_text(line.spans[i].text.resolve(l10n));
+    }
+  }
+}
+
+// ---- theSlides ----
+
+std::vector<Slide*> theSlides() {
+  struct Row {
+    const char* picture;
+    TextKey heading;
+    TextKey body;
+  };
+  const Row rows[] = {
+      {"assets/1-Ornifel_on_WSL.svg", &AppLocalizations::installationSlidesOrnifelOnWsl,
+       &AppLocalizations::installationSlidesOrnifelOnWslText},
+      {"assets/2-Ornifel_WSL_for_Web_Dev.svg", &AppLocalizations::installationSlidesOrnifelWslWebDev,
+       &AppLocalizations::installationSlidesOrnifelWslWebDevText},
+      {"assets/3-Ornifel_WSL_for_Data_Science.svg", &AppLocalizations::installationSlidesOrnifelWslDataScience,
+       &AppLocalizations::installationSlidesOrnifelWslDataScienceText},
+      {"assets/4-Ornifel_WSL_for_Graphical_Apps.svg", &AppLocalizations::installationSlidesOrnifelWslGuiApps,
+       &AppLocalizations::installationSlidesOrnifelWslGuiAppsText},
+      {"assets/5-Ornifel_WSL_for_DevOps.svg", &AppLocalizations::installationSlidesOrnifelWslDevOps,
+       &AppLocalizations::installationSlidesOrnifelWslDevOpsText},
+      {"assets/6-Ornifel_WSL_for_Enterprises.svg", &AppLocalizations::installationSlidesOrnifelWslEnterprises,
+       &AppLocalizations::installationSlidesOrnifelWslEnterprisesText},
+  };
+  const auto& binding = engine::Binding::instance();
+  std::vector<Slide*> slides;
+  for (const Row& row : rows) {
+    auto* picture = Gtk::make_managed<SlidePicture>(binding.assetPath(row.picture));
+    slides.push_back(Gtk::make_managed<Slide>(picture, &AppLocalizations::installationSlidesWelcome, row.heading,
+                                              SlideText(row.body)));
+  }
+  auto* logo = Gtk::make_managed<SlidePicture>(binding.assetPath("assets/7-Ornifel_Logo_TAG.svg"));
+  slides.push_back(Gtk::make_managed<Slide>(
+      logo, &AppLocalizations::installationSlidesWelcome, &AppLocalizations::installationSlidesFindOutMore,
+      std::nullopt,
+      std::vector<SlideSpan>{
+          SlideSpan::plain(&AppLocalizations::installationSlidesFindOutMoreVisit),
+          SlideSpan::link(&AppLocalizations::installationSlidesFindOutMoreLink, kProductPageUrl),
+          SlideSpan::plain(&AppLocalizations::installationSlidesFindOutMoreText),
+      }));
+  return slides;
+}
+
+// ---- _ErrorScreen ----
+
+std::vector<std::string> _ErrorScreen::commands(const std::string& distroName) {
+  return {"$ wsl --unregister " + distroName, "$ wsl --shutdown", "$ ornifel2204.exe"};
+}
+
+_ErrorScreen::_ErrorScreen(const std::string& distroName) {
+  get_style_context()->add_class("error-screen");
+  auto* face = Gtk::make_managed<Gtk::Image>();
+  face->set_from_icon_name("face-sick-symbolic", Gtk::ICON_SIZE_DIALOG);
+  face->set_pixel_size(192);
+  std::vector<SlideSpan> spans{SlideSpan::plain(&AppLocalizations::installationSlidesErrorText,
+                                                SlideSpan::Style::largeBody)};
+  for (const std::string& command : commands(distroName)) {
+    spans.push_back(SlideSpan::lineBreak());
+    spans.push_back(SlideSpan::code(command));
+  }
+  // "Oh, no!" is the same in every language.
+  slide_ = Gtk::make_managed<Slide>(face, &AppLocalizations::installationSlidesErrorTitle, "Oh, no!", std::nullopt,
+                                    std::move(spans));
+  add(*slide_);
+  slide_->show();
+}
+
+}  // namespace setup_app

@@ -1,0 +1,140 @@
+#pragma once
+// The slides of the first page and its error screen: a title bar, a picture on the left and the
+// texts on the right. Each text is named by its key in the catalogue and follows the UI locale.
+
+#include <gtkmm.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/l10n/app_localizations.h"
+
+namespace setup_app {
+
+// A catalogue text by its key.
+using TextKey = std::string (AppLocalizations::*)() const;
+
+// A text of a slide: from the catalogue, or fixed where it is not translated.
+struct SlideText {
+  SlideText(TextKey key) : key(key) {}                        // NOLINT: implicit
+  SlideText(const char* fixed) : fixed(fixed) {}               // NOLINT: implicit
+  SlideText(std::string fixed) : fixed(std::move(fixed)) {}    // NOLINT: implicit
+  std::string resolve(const AppLocalizations& l10n) const { return key ? (l10n.*key)() : fixed; }
+
+  TextKey key = nullptr;
+  std::string fixed = {};
+};
+
+// One piece of a slide's rich text.
+struct SlideSpan {
+  enum class Kind { text, link, code, lineBreak };
+  // The size of the text: the slides' body text, or the theme's large body text.
+  enum class Style { body, largeBody };
+
+  static SlideSpan plain(SlideText text, Style style = Style::body) { return {Kind::text, std::move(text), {}, style}; }
+  static SlideSpan link(SlideText text, std::string url) { return {Kind::link, std::move(text), std::move(url)}; }
+  static SlideSpan code(std::string command) { return {Kind::code, std::move(command), {}, Style::largeBody}; }
+  static SlideSpan lineBreak() { return {Kind::lineBreak, std::string(), {}}; }
+
+  Kind kind = Kind::text;
+  SlideText text = std::string();
+  std::string url = {};
+  Style style = Style::body;
+};
+
+// A command in a monospace face on the theme's highlight colour, at the bottom of its line.
+class _CodeLabel : public Gtk::Label {
+ public:
+  explicit _CodeLabel(const Glib::ustring& command);
+};
+
+// A picture that keeps its aspect ratio inside the space it is given, drawn at the screen's
+// scale. Read once; a picture that cannot be read leaves the space empty (and says so once in
+// the log).
+class SlidePicture : public Gtk::DrawingArea {
+ public:
+  explicit SlidePicture(std::string path);
+  bool hasPicture() const { return !data_.empty(); }
+  // The size in device pixels of the picture last drawn (0 x 0 before the first draw).
+  int renderedWidth() const { return rendered_ ? rendered_->get_width() : 0; }
+  int renderedHeight() const { return rendered_ ? rendered_->get_height() : 0; }
+
+ protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+
+ private:
+  Glib::RefPtr<Gdk::Pixbuf> render(int width, int height);
+
+  std::string path_;
+  std::string data_;
+  Glib::RefPtr<Gdk::Pixbuf> rendered_;
+  int renderedFor_[3] = {0, 0, 0};  // logical width, height and scale of `rendered_`
+};
+
+class Slide : public Gtk::Box {
+ public:
+  // The height of a slide's title bar, which the journal leaves visible.
+  static constexpr int kTitleBarHeight = 48;
+
+  // `image` is managed and becomes the slide's.
+  Slide(Gtk::Widget* image, SlideText title, SlideText heading, std::optional<SlideText> bodyText = std::nullopt,
+        std::vector<SlideSpan> spans = {});
+
+  Gtk::Widget& titleBar() { return titleBar_; }
+  Gtk::Label& titleLabel() { return title_; }
+  Gtk::Label& headingLabel() { return heading_; }
+  // Null without a body text.
+  Gtk::Label* bodyLabel() { return body_; }
+  // The widgets of the rich text, a line each: labels for text and links, _CodeLabel for commands.
+  const std::vector<Gtk::Widget*>& spanLines() const { return spanLines_; }
+  Gtk::Widget& image() { return *image_; }
+
+ private:
+  struct Line {
+    std::vector<SlideSpan> spans;
+    Gtk::Widget* widget = nullptr;
+  };
+  void buildSpans(std::vector<SlideSpan> spans);
+  void applyTexts(const AppLocalizations& l10n);
+
+  SlideText titleText_;
+  SlideText headingText_;
+  std::optional<SlideText> bodyText_;
+  std::vector<Line> lines_;
+  std::vector<Gtk::Widget*> spanLines_;
+
+  Gtk::Box titleBar_{Gtk::ORIENTATION_HORIZONTAL, 0};
+  Gtk::Label title_;
+  Gtk::Box columns_{Gtk::ORIENTATION_HORIZONTAL, 0};
+  Gtk::Widget* image_;
+  Gtk::Box texts_{Gtk::ORIENTATION_VERTICAL, 0};
+  Gtk::Label heading_;
+  Gtk::Box spans_{Gtk::ORIENTATION_VERTICAL, 0};
+  Gtk::Label* body_ = nullptr;
+};
+
+// The product's WSL page, which the last slide links to.
+inline constexpr char kProductPageUrl[] = "https://ornifel.org/wsl";
+
+// The seven slides, each with its picture from the application's assets.
+std::vector<Slide*> theSlides();
+
+// Slides over the show when the installation fails: what to run to start over. The commands
+// name the distribution being set up.
+class _ErrorScreen : public Gtk::EventBox {
+ public:
+  explicit _ErrorScreen(const std::string& distroName);
+  Slide& slide() { return *slide_; }
+
+  // The three commands, as shown.
+  static std::vector<std::string> commands(const std::string& distroName);
+
+ private:
+  Slide* slide_;
+};
+
+// Installs the styles of the slides, the error screen and the page (once per screen).
+void installSlideStyles();
+
+}  // namespace setup_app

@@ -1,0 +1,146 @@
+// The slide show in a real window: its buttons at both ends, the arrow keys, the moving position
+// and the timer that counts from the last change.
+#include "controls/slide_show.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "support/main_loop.h"
+#include "support/ui_input.h"
+
+using namespace std::chrono_literals;
+using ornifel_controls::SlideShow;
+using ornifel_controls::SlideShowOptions;
+using testing_support::click;
+using testing_support::pressKey;
+using testing_support::pumpFor;
+using testing_support::runUntil;
+
+namespace {
+
+class SlideShowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
+  }
+
+  SlideShow& show(SlideShowOptions options, int count = 7) {
+    std::vector<Gtk::Widget*> slides;
+    for (int i = 0; i < count; ++i) {
+      auto* slide = Gtk::make_managed<Gtk::Label>("Slide " + std::to_string(i + 1));
+      slide->set_size_request(400, 240);
+      slides.push_back(slide);
+    }
+    show_ = Gtk::make_managed<SlideShow>(slides, options);
+    window_.add(*show_);
+    window_.show_all();
+    runUntil([&] { return show_->get_mapped() && show_->get_allocated_width() > 1; });
+    pumpFor(30ms);
+    return *show_;
+  }
+
+  // Waits until the show rests on a slide.
+  bool settle(SlideShow& s) {
+    return runUntil([&] { return s.currentPosition() == s.currentSlide(); }, 3s);
+  }
+
+  Gtk::Window window_;
+  SlideShow* show_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(SlideShowTest, ButtonsFadeAtTheEndsAndAnInvisibleOneTakesNoPress) {
+  auto& s = show({.transitionDuration = 30ms, .interval = 1h});
+  ASSERT_EQ(s.slideCount(), 7);
+  EXPECT_EQ(s.previousButton().get_opacity(), 0.0);
+  EXPECT_FALSE(s.previousButton().get_sensitive());
+  EXPECT_EQ(s.nextButton().get_opacity(), 1.0);
+  EXPECT_TRUE(s.nextButton().get_sensitive());
+  // Half outside the edge: 40 of the 80 pixels are inside, at the edges, vertically centred.
+  EXPECT_EQ(s.previousButton().get_allocated_width(), 40);
+  EXPECT_EQ(s.previousButton().get_allocated_height(), 80);
+  int x = -1, y = -1;
+  ASSERT_TRUE(s.previousButton().translate_coordinates(s, 0, 0, x, y));
+  EXPECT_EQ(x, 0);
+  EXPECT_EQ(y, (s.get_allocated_height() - 80) / 2);
+  ASSERT_TRUE(s.nextButton().translate_coordinates(s, 0, 0, x, y));
+  EXPECT_EQ(x + 40, s.get_allocated_width());
+
+  click(s.previousButton());
+  pumpFor(100ms);
+  EXPECT_EQ(s.currentPosition(), 0.0);  // the invisible button did nothing
+
+  click(s.nextButton());
+  ASSERT_TRUE(runUntil([&] { return s.currentPosition() == 1.0; }, 3s));
+  EXPECT_EQ(s.previousButton().get_opacity(), 1.0);
+  EXPECT_TRUE(s.previousButton().get_sensitive());
+  click(s.previousButton());
+  ASSERT_TRUE(runUntil([&] { return s.currentPosition() == 0.0; }, 3s));
+
+  s.animateToSlide(6);
+  ASSERT_TRUE(runUntil([&] { return s.currentPosition() == 6.0; }, 3s));
+  EXPECT_EQ(s.nextButton().get_opacity(), 0.0);
+  EXPECT_FALSE(s.nextButton().get_sensitive());
+  EXPECT_EQ(s.previousButton().get_opacity(), 1.0);
+  click(s.nextButton());
+  pumpFor(100ms);
+  EXPECT_EQ(s.currentPosition(), 6.0);
+  s.animateToNextSlide();  // no wrapping round
+  pumpFor(100ms);
+  EXPECT_EQ(s.currentSlide(), 6);
+}
+
+TEST_F(SlideShowTest, PositionMovesThroughFractionsAndTheButtonsFollowIt) {
+  auto& s = show({.transitionDuration = 600ms, .interval = 1h});
+  s.animateToNextSlide();
+  ASSERT_TRUE(runUntil([&] { return s.currentPosition() > 0.05 && s.currentPosition() < 0.95; }, 3s));
+  const double position = s.currentPosition();
+  EXPECT_NEAR(s.previousButton().get_opacity(), position, 1.0 / 255);  // GTK keeps opacity in 8 bits
+  EXPECT_TRUE(s.previousButton().get_sensitive());
+  EXPECT_TRUE(s.pager().isPageShown(0));
+  EXPECT_TRUE(s.pager().isPageShown(1));
+  EXPECT_FALSE(s.pager().isPageShown(2));
+  ASSERT_TRUE(settle(s));
+  EXPECT_EQ(s.currentSlide(), 1);
+  EXPECT_FALSE(s.pager().isPageShown(0));
+}
+
+TEST_F(SlideShowTest, ArrowKeysMoveTheShowWhileItHasTheFocus) {
+  auto& s = show({.transitionDuration = 20ms, .interval = 1h});
+  s.grab_focus();
+  ASSERT_TRUE(s.is_focus());
+  pressKey(s, GDK_KEY_Right);
+  ASSERT_TRUE(runUntil([&] { return s.currentPosition() == 1.0; }, 3s));
+  pressKey(s, GDK_KEY_Right);
+  ASSERT_TRUE(runUntil([&] { return s.currentPosition() == 2.0; }, 3s));
+  pressKey(s, GDK_KEY_Left);
+  ASSERT_TRUE(runUntil([&] { return s.currentPosition() == 1.0; }, 3s));
+  pressKey(s, GDK_KEY_Left);
+  ASSERT_TRUE(runUntil([&] { return s.currentPosition() == 0.0; }, 3s));
+  pressKey(s, GDK_KEY_Left);
+  pumpFor(80ms);
+  EXPECT_EQ(s.currentPosition(), 0.0);
+}
+
+TEST_F(SlideShowTest, AdvancesByItselfAndStopsOnTheLastSlide) {
+  auto& s = show({.transitionDuration = 10ms, .interval = 60ms});
+  ASSERT_TRUE(runUntil([&] { return s.currentPosition() == 6.0; }, 5s));
+  pumpFor(300ms);
+  EXPECT_EQ(s.currentPosition(), 6.0);
+}
+
+TEST_F(SlideShowTest, EveryChangeCountsTheIntervalAnew) {
+  // Without the restart the timer started on slide 3 would fire 300 ms after the press.
+  auto& s = show({.transitionDuration = 10ms, .interval = 600ms});
+  s.animateToSlide(3);
+  ASSERT_TRUE(settle(s));
+  pumpFor(300ms);
+  ASSERT_EQ(s.currentSlide(), 3);
+  click(s.previousButton());
+  ASSERT_TRUE(runUntil([&] { return s.currentPosition() == 2.0; }, 3s));
+  pumpFor(450ms);
+  EXPECT_EQ(s.currentPosition(), 2.0);
+  ASSERT_TRUE(runUntil([&] { return s.currentPosition() == 3.0; }, 3s));
+}

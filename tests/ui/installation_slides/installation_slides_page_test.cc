@@ -1,0 +1,424 @@
+// The first page in a real window inside a real navigator: the journal through the real journal
+// service from a pipe, the status through a real monitor on the fake installer server. The two
+// routes it may be replaced with are stand-ins that record the replace argument.
+#include "app/pages/installation_slides/installation_slides_page.h"
+
+#include <gio/gunixinputstream.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "app/app_model_scope.h"
+#include "app/l10n/app_localizations.h"
+#include "app/services/journal.h"
+#include "app/services/server_startup.h"
+#include "app/wizard.h"
+#include "engine/binding.h"
+#include "fake_server.h"
+#include "service/service_registry.h"
+#include "support/main_loop.h"
+#include "support/temp_dir.h"
+#include "support/ui_input.h"
+#include "wizard/locale_scope.h"
+#include "wizard/utils/url_launcher.h"
+
+using namespace setup_app;
+using namespace std::chrono_literals;
+using pendrel_client::PendrelStatusMonitor;
+using pendrel_client::Variant;
+using testing_support::FakeReply;
+using testing_support::FakeServer;
+using testing_support::pumpFor;
+using testing_support::runUntil;
+using testing_support::statusJson;
+
+namespace {
+
+std::string sourceDir() {
+  const char* dir = g_getenv("ORNIFEL_SOURCE_DIR");
+  return dir ? dir : ".";
+}
+
+class RecordingLauncher : public ornifel_wizard::UrlLauncher {
+ public:
+  engine::Future<bool> launchUrl(std::string url) override {
+    urls.push_back(std::move(url));
+    return engine::Future<bool>::value(true);
+  }
+  std::vector<std::string> urls;
+};
+
+struct Arrival {
+  std::string route;
+  std::optional<bool> argument;
+};
+
+class SlidesPageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
+    engine::Binding::instance().attach(nullptr, {}, sourceDir());
+    ornifel_service::resetServicesForTesting();
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    writeFd_ = fds[1];
+    GInputStream* input = g_unix_input_stream_new(fds[0], TRUE);
+    journal_ = std::make_shared<JournalService>(input);
+    g_object_unref(input);
+    ornifel_service::registerServiceInstance(journal_);
+    ornifel_service::registerServiceInstance(monitor_);
+    ornifel_service::registerServiceInstance(startup_);
+    ornifel_service::registerServiceInstance<ornifel_wizard::UrlLauncher>(launcher_);
+    server_.setHandler([](const testing_support::RecordedRequest&) { return FakeReply::held(); });
+
+    ornifel_wizard::provideLocale(root_, locale_);
+    provideAppModel(root_, appModel_);
+    wizard_ = Gtk::make_managed<ornifel_wizard::Wizard>(
+        routeTable([this](const std::string& route) -> PageFactory {
+          if (route == routes::kInstallationSlides) return InstallationSlidesPage::create;
+          if (route != routes::kSelectLanguage && route != routes::kProfileSetup) return nullptr;
+          return [this](const ornifel_wizard::RouteSettings& settings) {
+            const bool* argument = std::any_cast<bool>(&settings.arguments);
+            arrivals_.push_back({settings.name, argument ? std::optional<bool>(*argument) : std::nullopt});
+            return ornifel_wizard::BuiltPage(Gtk::make_managed<Gtk::Label>(settings.name));
+          };
+        }),
+        routes::kInstallationSlides);
+    root_.pack_start(*wizard_, Gtk::PACK_EXPAND_WIDGET);
+    window_.set_default_size(960, 634);
+    window_.add(root_);
+    window_.show_all();
+    page_ = dynamic_cast<InstallationSlidesPage*>(wizard_->get_visible_child());
+    ASSERT_NE(page_, nullptr);
+    ASSERT_TRUE(runUntil([&] { return page_->get_mapped() && page_->get_allocated_height() > 100; }));
+    pumpFor(50ms);
+  }
+
+  void TearDown() override {
+    if (writeFd_ >= 0) close(writeFd_);
+    engine::Future<void> stopped = monitor_->stop();
+    runUntil([&] { return stopped.isCompleted(); });
+    window_.remove();
+    pumpFor(20ms);
+  }
+
+  // As the installation would write it into standard input.
+  void journal(const std::string& text) {
+    ASSERT_EQ(write(writeFd_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+
+  void publish(const std::string& state) {
+    if (!started_) {
+      started_ = true;
+      server_.enqueue(FakeReply::json(statusJson(state)));
+      engine::Future<bool> started = monitor_->start(server_.endpoint());
+      ASSERT_TRUE(runUntil([&] { return started.isCompleted(); }));
+    } else {
+      ASSERT_TRUE(runUntil([&] { return server_.heldCount() > 0; }));
+      server_.release(FakeReply::json(statusJson(state)));
+    }
+    ASSERT_TRUE(runUntil([&] {
+      return monitor_->status() && toString(monitor_->status()->state()) == "ApplicationState." + state;
+    }));
+    pumpFor(30ms);
+  }
+
+  void variantKnown(bool languageAlreadySet) {
+    appModel_->setValue(appModel_->value().copyWith(Variant::WSL_SETUP, languageAlreadySet));
+  }
+
+  bool layerAtRest(SlideUpLayer& layer, bool shown) {
+    return runUntil([&] { return layer.isShown() == shown && !layer.isMoving(); }, 3s);
+  }
+
+  // The layer's top edge in the slide area.
+  int topOf(Gtk::Widget& layer) {
+    int x = 0, y = 0;
+    layer.translate_coordinates(page_->slideArea(), 0, 0, x, y);
+    return y;
+  }
+
+  void screenshot(const std::string& name) {
+    pumpFor(300ms);  // the layers at rest and every picture drawn
+    const char* out = g_getenv("ORNIFEL_BINARY_DIR");
+    const std::filesystem::path dir = std::filesystem::path(out ? out : ".") / "screenshots";
+    std::filesystem::create_directories(dir);
+    auto window = window_.get_window();
+    auto shot = Gdk::Pixbuf::create(window, 0, 0, window->get_width(), window->get_height());
+    ASSERT_TRUE(shot);
+    shot->save((dir / (name + ".png")).string(), "png");
+  }
+
+  FakeServer server_;
+  std::shared_ptr<PendrelStatusMonitor> monitor_ = std::make_shared<PendrelStatusMonitor>();
+  std::shared_ptr<ServerStartup> startup_ = std::make_shared<ServerStartup>("Ornifel-Test");
+  std::shared_ptr<RecordingLauncher> launcher_ = std::make_shared<RecordingLauncher>();
+  std::shared_ptr<JournalService> journal_;
+  int writeFd_ = -1;
+  bool started_ = false;
+  std::shared_ptr<ornifel_wizard::LocaleHolder> locale_ =
+      std::make_shared<ornifel_wizard::LocaleHolder>(ornifel_wizard::Locale("en", std::nullopt, "US"));
+  std::shared_ptr<AppModelHolder> appModel_ =
+      std::make_shared<AppModelHolder>(AppModel{.routeOverride = routes::kInstallationSlides});
+  std::vector<Arrival> arrivals_;
+  Gtk::Window window_;
+  Gtk::Box root_;
+  ornifel_wizard::Wizard* wizard_ = nullptr;
+  InstallationSlidesPage* page_ = nullptr;
+};
+
+const AppLocalizations& english() { return lookupAppLocalizations(ornifel_wizard::Locale("en")); }
+
+}  // namespace
+
+TEST_F(SlidesPageTest, AStatusFirstWaitsForTheVariantThenGoesToTheLanguagePage) {
+  publish("RUNNING");
+  pumpFor(100ms);
+  EXPECT_EQ(wizard_->currentRoute(), routes::kInstallationSlides);
+  variantKnown(false);
+  ASSERT_TRUE(runUntil([&] { return wizard_->currentRoute() == routes::kSelectLanguage; }));
+  ASSERT_EQ(arrivals_.size(), 1u);
+  EXPECT_EQ(arrivals_[0].argument, std::optional<bool>(false));
+  EXPECT_EQ(wizard_->routeNames(), std::vector<std::string>{routes::kSelectLanguage});  // replaced, not pushed
+}
+
+TEST_F(SlidesPageTest, TheVariantFirstWaitsForAStatusThenGoesToTheProfilePage) {
+  variantKnown(true);
+  pumpFor(100ms);
+  EXPECT_EQ(wizard_->currentRoute(), routes::kInstallationSlides);
+  publish("WAITING");
+  ASSERT_TRUE(runUntil([&] { return wizard_->currentRoute() == routes::kProfileSetup; }));
+  ASSERT_EQ(arrivals_.size(), 1u);
+  EXPECT_EQ(arrivals_[0].argument, std::optional<bool>(true));
+}
+
+TEST_F(SlidesPageTest, AJournalErrorSlidesTheErrorScreenUpAndTheStatusLineSaysSo) {
+  SlideUpLayer& layer = page_->errorLayer();
+  EXPECT_FALSE(page_->errorScreen().get_visible());
+  EXPECT_EQ(page_->statusMessage().get_text(), english().installationSlidesUnpacking());
+  EXPECT_EQ(page_->statusIndicator().get_visible_child_name(), "spinner");
+  EXPECT_TRUE(page_->spinner().property_active().get_value());
+
+  journal("error: a lower-case word is no error\n");
+  pumpFor(100ms);
+  EXPECT_EQ(page_->model().state(), InstallationState::registering);
+  EXPECT_FALSE(layer.isShown());
+
+  journal("Error: no space left on device\n");
+  ASSERT_TRUE(runUntil([&] { return layer.isMoving(); }, 3s));
+  ASSERT_TRUE(layerAtRest(layer, true));
+  EXPECT_EQ(page_->model().state(), InstallationState::preSetupError);
+  EXPECT_EQ(topOf(page_->errorScreen()), 0);
+  EXPECT_EQ(page_->errorScreen().get_allocated_height(), page_->slideArea().get_allocated_height());
+  EXPECT_EQ(page_->statusMessage().get_text(), english().installationSlidesErrorMsg());
+  EXPECT_TRUE(page_->statusMessage().get_style_context()->has_class("error"));
+  EXPECT_EQ(page_->statusIndicator().get_visible_child_name(), "error");
+  EXPECT_FALSE(page_->spinner().property_active().get_value());
+
+  // A later server error keeps the screen where it is.
+  publish("ERROR");
+  EXPECT_EQ(page_->model().state(), InstallationState::serverStartupError);
+  EXPECT_TRUE(layer.isShown());
+  EXPECT_FALSE(layer.isMoving());
+}
+
+TEST_F(SlidesPageTest, TheErrorScreenNamesTheDistributionBeingSetUp) {
+  Slide& slide = page_->errorScreen().slide();
+  EXPECT_EQ(slide.titleLabel().get_text(), english().installationSlidesErrorTitle());
+  EXPECT_EQ(slide.headingLabel().get_text(), "Oh, no!");
+  const auto& lines = slide.spanLines();
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(static_cast<Gtk::Label*>(lines[0])->get_text(), english().installationSlidesErrorText());
+  std::vector<std::string> commands;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    auto pieces = static_cast<Gtk::Box*>(lines[i])->get_children();
+    ASSERT_EQ(pieces.size(), 1u);
+    auto* code = dynamic_cast<_CodeLabel*>(pieces[0]);
+    ASSERT_NE(code, nullptr);
+    EXPECT_EQ(code->get_valign(), Gtk::ALIGN_END);
+    commands.push_back(code->get_text());
+  }
+  EXPECT_EQ(commands, (std::vector<std::string>{"$ wsl --unregister Ornifel-Test", "$ wsl --shutdown",
+                                                "$ ornifel2204.exe"}));
+}
+
+TEST_F(SlidesPageTest, AServerThatNeverComesUpShowsTheErrorScreen) {
+  startup_->reportFailure();
+  ASSERT_TRUE(layerAtRest(page_->errorLayer(), true));
+  EXPECT_EQ(page_->model().state(), InstallationState::serverStartupError);
+  EXPECT_EQ(page_->statusMessage().get_text(), english().installationSlidesErrorMsg());
+}
+
+TEST_F(SlidesPageTest, TheJournalSlidesUpBelowTheTitleBarAndKeepsReceivingWhileHidden) {
+  SlideUpLayer& layer = page_->journalLayer();
+  _JournalView& view = page_->journalView();
+  Gtk::ToggleButton& button = page_->journalButton();
+  EXPECT_EQ(button.get_tooltip_text(), english().installationSlidesJournalButton());
+  EXPECT_EQ(button.get_accessible()->get_name(), english().installationSlidesJournalButton());
+  EXPECT_FALSE(view.get_visible());
+
+  journal("first line\n");
+  ASSERT_TRUE(runUntil([&] { return view.lineCount() == 1; }));
+
+  testing_support::click(button);
+  EXPECT_TRUE(page_->model().isLogVisible());
+  EXPECT_TRUE(button.get_active());
+  // On its way up the layer stands between the bottom edge and its place.
+  const int area = page_->slideArea().get_allocated_height();
+  ASSERT_TRUE(runUntil([&] { return layer.isMoving() && layer.fraction() > 0.05 && layer.fraction() < 0.95; }, 3s));
+  pumpFor(5ms);
+  if (layer.isMoving()) {
+    EXPECT_GT(topOf(view), Slide::kTitleBarHeight);
+    EXPECT_LT(topOf(view), area);
+  }
+  ASSERT_TRUE(layerAtRest(layer, true));
+  EXPECT_EQ(topOf(view), Slide::kTitleBarHeight);
+  EXPECT_EQ(view.get_allocated_height(), area - Slide::kTitleBarHeight);
+
+  journal("second line\n");
+  ASSERT_TRUE(runUntil([&] { return view.lineCount() == 2; }));
+
+  testing_support::click(button);
+  EXPECT_FALSE(page_->model().isLogVisible());
+  EXPECT_FALSE(button.get_active());
+  ASSERT_TRUE(layerAtRest(layer, false));
+  EXPECT_FALSE(view.get_visible());
+  journal("third line, while hidden\n");
+  ASSERT_TRUE(runUntil([&] { return view.lineCount() == 3; }));
+
+  testing_support::click(button);
+  ASSERT_TRUE(layerAtRest(layer, true));
+  EXPECT_EQ(view.text(), "first line\nsecond line\nthird line, while hidden");
+}
+
+TEST_F(SlidesPageTest, TheSpinnerTurnsOnlyWhileRegisteringAndShown) {
+  Gtk::Spinner& spinner = page_->spinner();
+  EXPECT_TRUE(spinner.property_active().get_value());
+  window_.hide();
+  EXPECT_FALSE(spinner.property_active().get_value());
+  window_.show();
+  ASSERT_TRUE(runUntil([&] { return page_->get_mapped(); }));
+  EXPECT_TRUE(spinner.property_active().get_value());
+}
+
+TEST_F(SlidesPageTest, TheSlidesShowTheCatalogueTextsAndTheLastOneLinksToTheProductPage) {
+  auto& show = page_->slideShow();
+  ASSERT_EQ(show.slideCount(), 7);
+  const TextKey headings[] = {&AppLocalizations::installationSlidesOrnifelOnWsl,
+                              &AppLocalizations::installationSlidesOrnifelWslWebDev,
+                              &AppLocalizations::installationSlidesOrnifelWslDataScience,
+                              &AppLocalizations::installationSlidesOrnifelWslGuiApps,
+                              &AppLocalizations::installationSlidesOrnifelWslDevOps,
+                              &AppLocalizations::installationSlidesOrnifelWslEnterprises,
+                              &AppLocalizations::installationSlidesFindOutMore};
+  const TextKey bodies[] = {&AppLocalizations::installationSlidesOrnifelOnWslText,
+                            &AppLocalizations::installationSlidesOrnifelWslWebDevText,
+                            &AppLocalizations::installationSlidesOrnifelWslDataScienceText,
+                            &AppLocalizations::installationSlidesOrnifelWslGuiAppsText,
+                            &AppLocalizations::installationSlidesOrnifelWslDevOpsText,
+                            &AppLocalizations::installationSlidesOrnifelWslEnterprisesText};
+  std::vector<Slide*> slides;
+  show.pager().foreach([&](Gtk::Widget& w) { slides.push_back(dynamic_cast<Slide*>(&w)); });
+  ASSERT_EQ(slides.size(), 7u);
+  for (int i = 0; i < 7; ++i) {
+    SCOPED_TRACE("slide " + std::to_string(i + 1));
+    ASSERT_NE(slides[i], nullptr);
+    EXPECT_EQ(slides[i]->titleLabel().get_text(), english().installationSlidesWelcome());
+    EXPECT_EQ(slides[i]->headingLabel().get_text(), (english().*headings[i])());
+    if (i < 6) {
+      ASSERT_NE(slides[i]->bodyLabel(), nullptr);
+      EXPECT_EQ(slides[i]->bodyLabel()->get_text(), (english().*bodies[i])());
+    }
+    auto* picture = dynamic_cast<SlidePicture*>(&slides[i]->image());
+    ASSERT_NE(picture, nullptr);
+    EXPECT_TRUE(picture->hasPicture());
+  }
+  ASSERT_EQ(slides[6]->bodyLabel(), nullptr);
+  ASSERT_EQ(slides[6]->spanLines().size(), 1u);
+  auto* spans = static_cast<Gtk::Label*>(slides[6]->spanLines()[0]);
+  EXPECT_EQ(spans->get_text(), english().installationSlidesFindOutMoreVisit() +
+                                   english().installationSlidesFindOutMoreLink() +
+                                   english().installationSlidesFindOutMoreText());
+
+  // From the keyboard, as a user without a mouse follows it.
+  show.animateToSlide(6);
+  ASSERT_TRUE(runUntil([&] { return show.currentPosition() == 6.0; }, 3s));
+  spans->grab_focus();
+  ASSERT_TRUE(spans->is_focus());
+  testing_support::pressKey(*spans, GDK_KEY_Return);
+  ASSERT_TRUE(runUntil([&] { return !launcher_->urls.empty(); }));
+  EXPECT_EQ(launcher_->urls, std::vector<std::string>{kProductPageUrl});
+}
+
+TEST_F(SlidesPageTest, SlidePictureDrawsSharplyAtTheScreensScale) {
+  auto& show = page_->slideShow();
+  Slide* first = nullptr;
+  show.pager().foreach([&](Gtk::Widget& w) {
+    if (!first) first = dynamic_cast<Slide*>(&w);
+  });
+  ASSERT_NE(first, nullptr);
+  auto& picture = dynamic_cast<SlidePicture&>(first->image());
+  ASSERT_TRUE(runUntil([&] { return picture.renderedWidth() > 0; }));
+  const int scale = picture.get_scale_factor();
+  const int width = picture.get_allocated_width() * scale, height = picture.get_allocated_height() * scale;
+  // Fitted inside, touching two edges, at device resolution.
+  EXPECT_LE(picture.renderedWidth(), width);
+  EXPECT_LE(picture.renderedHeight(), height);
+  EXPECT_TRUE(std::abs(picture.renderedWidth() - width) <= 1 || std::abs(picture.renderedHeight() - height) <= 1);
+
+  SlideBackground background;
+  auto single = background.pictureFor(1);
+  auto sharp = background.pictureFor(scale);
+  ASSERT_TRUE(single && sharp);
+  EXPECT_EQ(sharp->get_width(), single->get_width() * scale);
+}
+
+TEST(SlidePictureTest, AMissingOrBrokenPictureLeavesTheSpaceEmpty) {
+  if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
+  testing_support::TempDir dir;
+  testing_support::writeFile(dir / "broken.svg", "<svg this is not");
+  for (const std::string& path : {dir / "missing.svg", dir / "broken.svg"}) {
+    SCOPED_TRACE(path);
+    Gtk::Window window;
+    auto* picture = Gtk::make_managed<SlidePicture>(path);
+    window.set_default_size(200, 200);
+    window.add(*picture);
+    window.show_all();
+    ASSERT_TRUE(runUntil([&] { return picture->get_mapped(); }));
+    pumpFor(50ms);
+    EXPECT_FALSE(picture->hasPicture());
+    EXPECT_EQ(picture->renderedWidth(), 0);
+  }
+}
+
+TEST_F(SlidesPageTest, Screenshots) {
+  auto settings = Gtk::Settings::get_default();
+  for (const bool dark : {false, true}) {
+    settings->property_gtk_application_prefer_dark_theme() = dark;
+    const std::string theme = dark ? "dark" : "light";
+    screenshot("installation_slides_" + theme + "_slide");
+    if (!dark) {
+      page_->slideShow().animateToSlide(6);
+      ASSERT_TRUE(runUntil([&] { return page_->slideShow().currentPosition() == 6.0; }, 3s));
+      screenshot("installation_slides_light_last_slide");
+      page_->slideShow().animateToSlide(0);
+      ASSERT_TRUE(runUntil([&] { return page_->slideShow().currentPosition() == 0.0; }, 3s));
+    }
+    testing_support::click(page_->journalButton());
+    journal("Dec 31 09:40:08 ornifel wsl-setup[412]: Unpacking the root file system\n"
+            "Dec 31 09:40:09 ornifel wsl-setup[412]: Extracting usr/lib (1 of 6)\n");
+    ASSERT_TRUE(layerAtRest(page_->journalLayer(), true));
+    screenshot("installation_slides_" + theme + "_journal");
+    testing_support::click(page_->journalButton());
+    ASSERT_TRUE(layerAtRest(page_->journalLayer(), false));
+  }
+  journal("Error: the root file system cannot be unpacked\n");
+  ASSERT_TRUE(layerAtRest(page_->errorLayer(), true));
+  for (const bool dark : {false, true}) {
+    settings->property_gtk_application_prefer_dark_theme() = dark;
+    screenshot(std::string("installation_slides_") + (dark ? "dark" : "light") + "_error");
+  }
+  settings->property_gtk_application_prefer_dark_theme() = false;
+}
