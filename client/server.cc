@@ -25,7 +25,7 @@ engine::Future<Endpoint> startServer(std::shared_ptr<PendrelProcess> process, En
                                      std::map<std::string, std::string> extraEnvironment) {
   auto started = process->start(std::move(extraArguments), std::move(extraEnvironment));
   co_await started;
-  auto ready = waitPendrel(endpoint, timing);
+  auto ready = waitPendrel(endpoint, timing, [process] { return process->stopRequested(); });
   co_await ready;
   co_return endpoint;
 }
@@ -43,7 +43,7 @@ engine::Future<Endpoint> PendrelServer::start(std::vector<std::string> extraArgu
 
 engine::Future<void> PendrelServer::stop() { return process_->stop(); }
 
-engine::Future<void> waitPendrel(Endpoint endpoint, ReadinessTiming timing) {
+engine::Future<void> waitPendrel(Endpoint endpoint, ReadinessTiming timing, std::function<bool()> stopped) {
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timing.interval * timing.attempts);
   log().info("Waiting server up to " + std::to_string(seconds.count()) + " seconds");
   auto session = std::make_shared<HttpSession>(endpoint);
@@ -60,14 +60,17 @@ engine::Future<void> waitPendrel(Endpoint endpoint, ReadinessTiming timing) {
       log().info(toString(status.state()));
       if (!isStartingUp(status.state())) break;
     } catch (const engine::GioError& error) {
+      if (stopped && stopped()) throw ServerStartCancelled();
       if (last) throw;
       failure = error.what();
     } catch (const FormatError& error) {
+      if (stopped && stopped()) throw ServerStartCancelled();
       if (last) throw;
       failure = error.what();
     }
     if (!failure.empty()) log().error(failure);
     co_await engine::delay(timing.interval);
+    if (stopped && stopped()) throw ServerStartCancelled();
   }
   session->close();
 }

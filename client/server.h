@@ -3,6 +3,7 @@
 // it answers with a state past start-up.
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -41,7 +42,10 @@ class PendrelServer {
 
 // The readiness wait: asks for the status until the state is past start-up, retrying transport
 // and parsing failures; any other failure ends it at once. Thirty start-up answers in a row end
-// it normally (the status monitor follows the server from there).
-engine::Future<void> waitPendrel(Endpoint endpoint, ReadinessTiming timing = {});
+// it normally (the status monitor follows the server from there). Once `stopped` says so, the
+// wait gives up with ServerStartCancelled instead of reporting the failures of a server that
+// is being ended.
+engine::Future<void> waitPendrel(Endpoint endpoint, ReadinessTiming timing = {},
+                                 std::function<bool()> stopped = {});
 
 }  // namespace pendrel_client

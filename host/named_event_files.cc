@@ -2,14 +2,27 @@
 
 #include <glib.h>
 #include <glib/gstdio.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace named_event_files {
 
-std::string eventsDirectory() {
-  g_autofree char* dir = g_build_filename(g_get_user_runtime_dir(), "ornifel-wsl-setup", "events", nullptr);
-  if (g_mkdir_with_parents(dir, 0700) != 0) return {};
-  g_chmod(dir, 0700);
-  return dir;
+EventsFolder eventsFolder() {
+  EventsFolder folder;
+  // Read each time rather than through g_get_user_runtime_dir, which keeps its first answer.
+  const char* runtime = g_getenv("XDG_RUNTIME_DIR");
+  const bool hasRuntime = runtime && *runtime;
+  g_autofree char* path = g_build_filename(hasRuntime ? runtime : g_get_user_cache_dir(), "ornifel-wsl-setup",
+                                           "events", nullptr);
+  folder.path = path;
+  if (!hasRuntime) folder.warning = "XDG_RUNTIME_DIR is not set: the event files are kept in " + folder.path;
+  if (g_mkdir_with_parents(path, 0700) != 0 || g_access(path, W_OK | X_OK) != 0) {
+    folder.error = "the folder for event files " + folder.path + " cannot be used (" + g_strerror(errno) + ")";
+    return folder;
+  }
+  g_chmod(path, 0700);
+  return folder;
 }
 
 std::string fileNameFor(const std::string& eventName) {

@@ -4,10 +4,37 @@
 #include <map>
 
 #include "engine/channel.h"
+#include "logger/logger.h"
 #include "wizard/utils/window.h"
 
 namespace setup_app {
 namespace {
+
+const ornifel_logger::Logger& eventLog() {
+  static const ornifel_logger::Logger logger("named_event");
+  return logger;
+}
+
+// Not waited for, but what the native side says goes to the log: without it an event that can
+// never be seen would leave the wizard waiting without a word.
+void logListening(const std::string& name, const engine::Future<engine::Json>& reply) {
+  if (reply.hasError()) {
+    const std::exception_ptr error = reply.errorPtr();
+    std::string why = engine::describe(error).message;
+    try {
+      std::rethrow_exception(error);
+    } catch (const engine::PlatformException& platform) {
+      why = platform.message();
+    } catch (...) {
+    }
+    eventLog().warning("Cannot listen for the event \"" + name + "\" (" + why + "): it will not be seen when set");
+    return;
+  }
+  const engine::Json& answer = reply.get();
+  if (answer.is_object() && answer.contains("warning") && answer["warning"].is_string())
+    eventLog().warning(answer["warning"].get<std::string>());
+  eventLog().debug("Listening for the event \"" + name + "\"");
+}
 
 class NamedEventSingleton {
  public:
@@ -20,7 +47,8 @@ class NamedEventSingleton {
     if (listeners_.count(name))
       throw engine::ArgumentError("Cannot listen to the same event \"" + name + "\" twice");
     // Not awaited: without a native side the event simply never completes.
-    engine::unawaited(channel_.invokeMethod("addListenerFor", name));
+    auto reply = channel_.invokeMethod("addListenerFor", name);
+    reply.onComplete([name](const engine::Future<engine::Json>& answered) { logListening(name, answered); });
     listeners_.emplace(name, std::move(callback));
   }
 

@@ -60,6 +60,9 @@ class PendrelProcess : public std::enable_shared_from_this<PendrelProcess> {
   // and more than once.
   engine::Future<void> stop();
 
+  // Whether `stop` has been called: from then on the process is never started.
+  bool stopRequested() const { return stopRequested_; }
+
   // Whether `commandLine` (as in /proc/PID/cmdline) is this launcher running this server in
   // this distribution; later arguments (port, options) may differ from one run to the next.
   bool matchesCommandLine(const std::vector<std::string>& commandLine) const;

@@ -2,6 +2,8 @@
 //   ornifel-set-event 'Local\Ornifel-Preview-registered'
 //   ornifel-set-event --distro Ornifel-Preview registered|close-oobe
 //   ornifel-set-event --print-folder      (where the event files live)
+// The wizard makes each event anew (unset) when it starts listening, so an event set before
+// that is not seen: set it once the wizard runs.
 #include <glib.h>
 #include <glib/gstdio.h>
 
@@ -13,10 +15,13 @@
 
 int main(int argc, char** argv) {
   std::string name;
+  const auto folder = named_event_files::eventsFolder();
   if (argc == 2 && std::strcmp(argv[1], "--print-folder") == 0) {
-    const std::string dir = named_event_files::eventsDirectory();
-    if (dir.empty()) return 1;
-    std::printf("%s\n", dir.c_str());
+    if (!folder.usable()) {
+      std::fprintf(stderr, "%s: %s\n", argv[0], folder.error.c_str());
+      return 1;
+    }
+    std::printf("%s\n", folder.path.c_str());
     return 0;
   }
   if (argc == 4 && std::strcmp(argv[1], "--distro") == 0) {
@@ -28,13 +33,12 @@ int main(int argc, char** argv) {
                  argv[0]);
     return 2;
   }
-  const std::string dir = named_event_files::eventsDirectory();
-  if (dir.empty()) {
-    std::fprintf(stderr, "%s: cannot create the events folder under %s\n", argv[0], g_get_user_runtime_dir());
+  if (!folder.usable()) {
+    std::fprintf(stderr, "%s: %s\n", argv[0], folder.error.c_str());
     return 1;
   }
   g_autofree char* path =
-      g_build_filename(dir.c_str(), named_event_files::fileNameFor(name).c_str(), nullptr);
+      g_build_filename(folder.path.c_str(), named_event_files::fileNameFor(name).c_str(), nullptr);
   GError* error = nullptr;
   if (!g_file_set_contents(path, "", 0, &error)) {
     std::fprintf(stderr, "%s: %s\n", argv[0], error->message);

@@ -3,6 +3,7 @@ development installer server: the server's command line and environment, the reg
 before the start, the close event, the close button while the server is busy."""
 import os
 import re
+import signal
 import subprocess
 import sys
 import tempfile
@@ -30,7 +31,8 @@ def wait_for(predicate, timeout=30, what="condition"):
 class Wizard:
     """One run of the program in a private runtime folder."""
 
-    def __init__(self, args=(), timeline="STARTING_UP:1,WAITING:posted", env=None, journal=b""):
+    def __init__(self, args=(), timeline="STARTING_UP:1,WAITING:posted", env=None, journal=b"", cwd=None,
+                 before=None):
         self.dir = tempfile.TemporaryDirectory()
         self.runtime = os.path.join(self.dir.name, "runtime")
         os.mkdir(self.runtime, 0o700)
@@ -52,10 +54,16 @@ class Wizard:
             "WSLENV": "ORNIFEL_DEV_TIMELINE:ORNIFEL_DEV_RECEIVED",
             "GTK_MODULES": "gail:atk-bridge",
         })
-        environment.update(env or {})
+        for name, value in (env or {}).items():
+            if value is None:
+                environment.pop(name, None)
+            else:
+                environment[name] = value
         self.env = environment
+        if before:
+            before(self)
         self.proc = subprocess.Popen([BINARY, "--log-file=" + self.log, "--log-level=debug", *args],
-                                     env=environment, stdin=subprocess.PIPE,
+                                     env=environment, stdin=subprocess.PIPE, cwd=cwd or self.dir.name,
                                      stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         self.proc.stdin.write(journal)
         self.proc.stdin.close()
@@ -84,6 +92,28 @@ class Wizard:
     def events_folder(self):
         return os.path.join(self.runtime, "ornifel-wsl-setup", "events")
 
+    def event_file(self, which):
+        return os.path.join(self.events_folder(), "Local%%5C%s-%s" % (DISTRO, which))
+
+    def wait_listening(self):
+        """Until the program listens for both events: an event set before that is not seen."""
+        self.wait_log('DEBUG named_event: Listening for the event "Local\\%s-close-oobe"' % DISTRO)
+
+    def stray_processes(self):
+        """Processes other than the program that run with its private runtime folder."""
+        mark = ("XDG_RUNTIME_DIR=" + self.runtime).encode() + b"\0"
+        found = []
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit() or int(entry) == self.proc.pid:
+                continue
+            try:
+                with open("/proc/%s/environ" % entry, "rb") as f:
+                    if mark in f.read():
+                        found.append(int(entry))
+            except OSError:
+                pass
+        return found
+
     def finish(self, timeout=30):
         try:
             self.proc.wait(timeout)
@@ -93,7 +123,15 @@ class Wizard:
 
     def close(self):
         end_process(self.proc)
+        for pid in self.stray_processes():
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except OSError:
+                pass
         self.dir.cleanup()
+
+    def error_lines(self):
+        return [line for line in self.log_lines() if line.startswith("ERROR ")]
 
 
 def process_exists(pid):
@@ -106,7 +144,7 @@ class Startup(unittest.TestCase):
         self.addCleanup(w.close)
         wait_for(lambda: os.path.exists(w.log), what="the log file")
         # The named events are listened for; the server waits for the registered one.
-        wait_for(lambda: os.path.isdir(w.events_folder()), what="the events folder")
+        w.wait_listening()
         time.sleep(2)
         self.assertNotIn("Starting server", w.log_text())
         self.assertFalse(os.path.exists(w.pid_file()))
@@ -144,7 +182,7 @@ class Startup(unittest.TestCase):
     def test_termination_signal_takes_the_orderly_path(self):
         w = Wizard()
         self.addCleanup(w.close)
-        wait_for(lambda: os.path.exists(w.log), what="the log file")
+        w.wait_listening()
         w.set_event("registered")
         w.wait_log("Opening socket to")
         pid = int(open(w.pid_file()).read())
@@ -163,7 +201,7 @@ class Startup(unittest.TestCase):
         # The rule follows status changes: it is subscribed while WAITING, then RUNNING arrives.
         w = Wizard(timeline="STARTING_UP:1,WAITING:2,RUNNING:6,DONE")
         self.addCleanup(w.close)
-        wait_for(lambda: os.path.exists(w.log), what="the log file")
+        w.wait_listening()
         w.set_event("registered")
         w.wait_log("=> ApplicationStatus(state: ApplicationState.RUNNING", 40)
 
@@ -181,6 +219,92 @@ class Startup(unittest.TestCase):
         self.assertEqual(w.finish(), 0)
         self.assertIn("INFO window: window closed", w.log_lines())
         self.assertNotIn("INFO window: request window close", w.log_lines())  # only the program logs that
+
+    def test_closed_before_registered_no_server_is_started_or_left_behind(self):
+        w = Wizard()
+        self.addCleanup(w.close)
+        w.wait_listening()
+        # The close event, and the registered one right behind it, while the close path runs.
+        for which in ("close-oobe", "registered"):
+            with open(w.event_file(which), "w"):
+                pass
+        self.assertEqual(w.finish(), 0)
+        lines = w.log_lines()
+        self.assertIn("INFO window: window closed", lines)
+        self.assertEqual(w.error_lines(), [])  # an ordinary close, nothing to report
+        self.assertFalse(os.path.exists(w.pid_file()))
+        time.sleep(1)
+        self.assertEqual(w.stray_processes(), [])
+
+    def test_event_files_of_an_earlier_run_do_not_set_the_events(self):
+        def leftovers(w):
+            os.makedirs(w.events_folder(), 0o700)
+            for which in ("registered", "close-oobe"):
+                with open(w.event_file(which), "w"):
+                    pass
+
+        w = Wizard(before=leftovers)
+        self.addCleanup(w.close)
+        w.wait_listening()
+        self.assertFalse(os.path.exists(w.event_file("registered")))
+        self.assertFalse(os.path.exists(w.event_file("close-oobe")))
+        time.sleep(1.5)
+        self.assertIsNone(w.proc.poll(), "a leftover close event closed the wizard")
+        self.assertNotIn("Starting server", w.log_text())
+
+        w.set_event("registered")
+        w.wait_log("Opening socket to")
+        w.set_event("close-oobe")
+        self.assertEqual(w.finish(), 0)
+
+    def test_an_unusable_runtime_folder_is_named_in_the_log_and_the_window_still_closes(self):
+        os.environ.setdefault("GTK_MODULES", "gail:atk-bridge")
+        from dogtail import config, tree
+        config.config.searchShowingOnly = True
+        config.config.defaultDelay = 0.2
+
+        scratch = tempfile.TemporaryDirectory()
+        self.addCleanup(scratch.cleanup)
+        plain = os.path.join(scratch.name, "plain-file")
+        open(plain, "w").close()
+        w = Wizard(env={"XDG_RUNTIME_DIR": plain})
+        self.addCleanup(w.close)
+        folder = os.path.join(plain, "ornifel-wsl-setup", "events")
+        line = w.wait_log('Cannot listen for the event "Local\\%s-registered" (the folder for event files %s '
+                          'cannot be used (Not a directory)): it will not be seen when set' % (DISTRO, folder))
+        self.assertTrue(line)
+        self.assertIn('WARNING named_event: Cannot listen for the event "Local\\%s-close-oobe"' % DISTRO,
+                      w.log_text())
+
+        app = find_application(tree)
+        self.assertIsNotNone(app, "the window never appeared")
+        frame = app.child(roleName="frame", recursive=False)
+        button = wait_for(lambda: next((b for b in frame.findChildren(lambda n: n.roleName == "push button")
+                                        if b.name == "Close" and b.showing), None), 10, "the close button")
+        button.doActionNamed("click")
+        self.assertEqual(w.finish(), 0)
+        self.assertIn("INFO window: window closed", w.log_lines())
+        self.assertNotIn("Starting server", w.log_text())  # it waits for an event it cannot see
+        self.assertEqual(w.error_lines(), [])
+
+    def test_without_xdg_runtime_dir_the_events_live_in_the_cache_folder(self):
+        scratch = tempfile.TemporaryDirectory()
+        self.addCleanup(scratch.cleanup)
+        cache = os.path.join(scratch.name, "cache")
+        w = Wizard(env={"XDG_RUNTIME_DIR": None, "XDG_CACHE_HOME": cache})
+        self.addCleanup(w.close)
+        folder = os.path.join(cache, "ornifel-wsl-setup", "events")
+        w.wait_log("WARNING named_event: XDG_RUNTIME_DIR is not set: the event files are kept in " + folder)
+        w.wait_listening()
+        self.assertEqual(w.log_text().count("XDG_RUNTIME_DIR is not set"), 1)
+
+        w.set_event("registered")  # the setter finds the same folder
+        w.wait_log("Opening socket to")
+        pid_file = os.path.join(w.dir.name, "pendrel-test-server.pid")  # the working directory
+        self.assertTrue(os.path.exists(pid_file))
+        w.set_event("close-oobe")
+        self.assertEqual(w.finish(), 0)
+        self.assertFalse(os.path.exists(pid_file))
 
     def test_reconfigure_has_no_events_and_passes_dryrun_reconfig_only_in_a_dry_run(self):
         for live, expected in ((False, "DRYRUN_RECONFIG=true"), (True, None)):

@@ -200,5 +200,36 @@ TEST_F(ReadinessTest, ServerStartFailsWhenTheLauncherCannotStart) {
   await(pendrel.stop());
 }
 
+// The window closes while the server is coming up: the wait gives up at its next step instead of
+// logging the failures of a server that is being ended, and the start ends as cancelled.
+TEST_F(ReadinessTest, AStopDuringTheWaitEndsItQuietly) {
+  LauncherEnvironment environment(true);
+  struct Case {
+    const char* what;
+    bool listening;
+  } cases[] = {{"nobody listens", false}, {"the server answers STARTING_UP", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeServer other;
+    other.setHandler(
+        [](const testing_support::RecordedRequest&) { return FakeReply::json(statusJson("STARTING_UP")); });
+    const Endpoint endpoint =
+        c.listening ? other.endpoint() : Endpoint::localhost(testing_support::unusedPort());
+    LogCapture log(ornifel_logger::LogLevel::info);
+    PendrelServer pendrel(makeProcess(endpoint.port()), endpoint, {.attempts = 30, .interval = 100ms});
+    auto started = pendrel.start();
+    ASSERT_TRUE(testing_support::runUntil([&] { return pendrel.process()->pid().has_value(); }));
+    if (c.listening) {
+      ASSERT_TRUE(testing_support::runUntil([&] { return !other.requests().empty(); }));
+    }
+    auto stopped = pendrel.stop();
+    EXPECT_THROW(await(started, 2s), ServerStartCancelled);
+    await(stopped, 15s);
+    EXPECT_TRUE(log.linesStartingWith(kError).empty());
+    EXPECT_LE(other.requests().size(), 2u);
+    EXPECT_FALSE(std::filesystem::exists(environment.pidFile()));
+  }
+}
+
 }  // namespace
 }  // namespace pendrel_client

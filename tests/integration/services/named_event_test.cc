@@ -1,11 +1,17 @@
 #include "app/services/named_event.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "engine/channel.h"
+#include "host/named_event_files.h"
+#include "host/named_event_handler.h"
+#include "integration/client/test_support.h"
 #include "support/main_loop.h"
+#include "support/temp_dir.h"
 
 using engine::Json;
 using setup_app::NamedEvent;
@@ -82,4 +88,90 @@ TEST(NamedEventTest, EventsOfTheDefaultDistributionAndTheirFlow) {
   } catch (const engine::ArgumentError& e) {
     EXPECT_EQ(std::string(e.what()), "Cannot listen to the same event \"" + registeredName + "\" twice");
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// With the host's native side: the events stand in as files in the private runtime folder.
+
+namespace {
+
+// XDG_RUNTIME_DIR for one test, put back afterwards.
+class RuntimeDir {
+ public:
+  explicit RuntimeDir(const std::optional<std::string>& value) {
+    const char* old = g_getenv("XDG_RUNTIME_DIR");
+    if (old) saved_ = old;
+    if (value)
+      g_setenv("XDG_RUNTIME_DIR", value->c_str(), TRUE);
+    else
+      g_unsetenv("XDG_RUNTIME_DIR");
+  }
+  ~RuntimeDir() {
+    if (saved_)
+      g_setenv("XDG_RUNTIME_DIR", saved_->c_str(), TRUE);
+    else
+      g_unsetenv("XDG_RUNTIME_DIR");
+  }
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+std::string eventFile(const std::string& runtime, const std::string& name) {
+  return runtime + "/ornifel-wsl-setup/events/" + named_event_files::fileNameFor(name);
+}
+
+// As the Windows side would: the setter's own way (a new file renamed into place).
+void setEvent(const std::string& runtime, const std::string& name) {
+  ASSERT_TRUE(g_file_set_contents(eventFile(runtime, name).c_str(), "", 0, nullptr));
+}
+
+}  // namespace
+
+TEST(NamedEventFilesTest, AnEventIsUnsetWhenCreatedSoAFileLeftFromAnEarlierRunDoesNotSetIt) {
+  testing_support::TempDir dir;
+  const std::string runtime = dir / "runtime";
+  RuntimeDir env(runtime);
+  named_event_host::NamedEventWatcher native;
+
+  const std::string registeredName = setup_app::registeredEventName("Leftover-Test");
+  const std::string closeName = setup_app::closeOobeEventName("Leftover-Test");
+  // Both set in an earlier run that ended before the wizard saw them.
+  setEvent(runtime, registeredName);
+  setEvent(runtime, closeName);
+
+  NamedEvent registered(registeredName);
+  NamedEvent close(closeName);
+  ASSERT_TRUE(runUntil([&] {
+    return !g_file_test(eventFile(runtime, registeredName).c_str(), G_FILE_TEST_EXISTS) &&
+           !g_file_test(eventFile(runtime, closeName).c_str(), G_FILE_TEST_EXISTS);
+  })) << "the leftover files are removed";
+  testing_support::pumpFor(std::chrono::milliseconds(300));
+  EXPECT_FALSE(registered.future().isCompleted());
+  EXPECT_FALSE(close.future().isCompleted());
+
+  // Set from now on: seen, one event at a time, also when the file is simply created.
+  setEvent(runtime, registeredName);
+  ASSERT_TRUE(runUntil([&] { return registered.future().isCompleted(); }));
+  EXPECT_FALSE(close.future().isCompleted());
+  testing_support::writeFile(eventFile(runtime, closeName), "");
+  EXPECT_TRUE(runUntil([&] { return close.future().isCompleted(); }));
+}
+
+TEST(NamedEventFilesTest, AnUnusableRuntimeFolderIsAWarningNamingTheFolderAndTheEventIsNeverSet) {
+  testing_support::TempDir dir;
+  testing_support::writeFile(dir / "plain-file", "");
+  const std::string folder = dir / "plain-file/ornifel-wsl-setup/events";
+  RuntimeDir env(dir / "plain-file");
+  named_event_host::NamedEventWatcher native;
+  testing_support::LogCapture log;
+
+  const std::string name = setup_app::registeredEventName("No-Folder-Test");
+  NamedEvent registered(name);
+  testing_support::pumpFor(std::chrono::milliseconds(200));
+  EXPECT_FALSE(registered.future().isCompleted());
+  const auto warnings = log.linesStartingWith("WARNING named_event: ");
+  ASSERT_EQ(warnings.size(), 1u) << testing::PrintToString(log.lines());
+  EXPECT_EQ(warnings[0], "Cannot listen for the event \"" + name + "\" (the folder for event files " + folder +
+                             " cannot be used (Not a directory)): it will not be seen when set");
 }
