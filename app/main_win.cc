@@ -128,15 +128,13 @@ engine::Future<void> main(std::vector<std::string> arguments) {
       .reconfigure = values.reconfigure,
       .routeOverride = values.routeOverride,
   });
-  // The root lives as long as the window.
-  auto* root = Gtk::make_managed<OrnifelWslSetupApp>(model);
-
   auto server = std::make_shared<PendrelServer>(process, endpoint);
   const std::map<std::string, std::string> environment = values.serverEnvironment;
 
   // Named futures: GCC 12 mishandles objects made for a call inside a co_await expression.
   engine::Future<std::optional<bool>> serverReady =
-      ornifel_wizard::runWizardApp(*root, options, serverArgs, environment, client, monitor, server);
+      ornifel_wizard::runWizardApp([model] { return Gtk::make_managed<OrnifelWslSetupApp>(model); }, options,
+                                   serverArgs, environment, client, monitor, server);
   std::optional<bool> ready;
   try {
     ready = co_await serverReady;

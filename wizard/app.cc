@@ -107,13 +107,13 @@ void closeOnTermination() {
 
 }  // namespace
 
-engine::Future<std::optional<bool>> runWizardApp(Gtk::Widget& root, const engine::ArgResults& options,
+engine::Future<std::optional<bool>> runWizardApp(std::function<Gtk::Widget*()> makeRoot,
+                                                 const engine::ArgResults& options,
                                                  std::vector<std::string> serverArgs,
                                                  std::map<std::string, std::string> serverEnvironment,
                                                  std::shared_ptr<PendrelClient> client,
                                                  std::shared_ptr<PendrelStatusMonitor> monitor,
                                                  std::shared_ptr<PendrelServer> server) {
-  Gtk::Widget* rootWidget = &root;
   ornifel_logger::Logger::setup(ornifel_logger::logLevelFromString(options.option("log-level")),
                                 _resolveLogPath(options.option("log-file")));
 
@@ -133,7 +133,9 @@ engine::Future<std::optional<bool>> runWizardApp(Gtk::Widget& root, const engine
 
   engine::Binding::instance().setWidgetErrorHandler(logUnhandled);
   engine::setUncaughtErrorHandler(logUnhandled);
-  engine::Binding::instance().runApp(*rootWidget);
+  // Built only now: its pages fetch the services above and show the system locale.
+  Gtk::Widget* root = makeRoot();
+  engine::Binding::instance().runApp(*root);
 
   co_return co_await serverReady;
 }

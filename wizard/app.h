@@ -4,6 +4,7 @@
 
 #include <gtkmm.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -29,7 +30,10 @@ std::string _resolveLogPath(const std::optional<std::string>& path, const std::s
 // Completes with the status monitor's first answer once the server is up, the client is open
 // and the monitor has started; with none when the window closed before the server was
 // started; fails when the server never comes up.
-engine::Future<std::optional<bool>> runWizardApp(Gtk::Widget& root, const engine::ArgResults& options,
+// `makeRoot` builds the root of the UI (a managed widget that lives as long as the window) once
+// the services are registered and the system locale is known.
+engine::Future<std::optional<bool>> runWizardApp(std::function<Gtk::Widget*()> makeRoot,
+                                                 const engine::ArgResults& options,
                                                  std::vector<std::string> serverArgs,
                                                  std::map<std::string, std::string> serverEnvironment,
                                                  std::shared_ptr<pendrel_client::PendrelClient> client,

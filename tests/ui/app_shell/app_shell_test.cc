@@ -5,7 +5,12 @@
 #include "app/l10n/app_localizations.h"
 #include "app/locale.h"
 #include "engine/channel.h"
+#include "app/services/journal.h"
+#include "app/services/language_fallback.h"
+#include "client/client.h"
+#include "client/status_monitor.h"
 #include "localizations/toolkit_locale.h"
+#include "service/service_registry.h"
 #include "support/main_loop.h"
 
 using pendrel_client::Variant;
@@ -26,11 +31,18 @@ class AppShellTest : public ::testing::Test {
     previous_ = engine::setUncaughtErrorHandler([this](std::exception_ptr e) {
       uncaught_.push_back(engine::describe(e).message);
     });
+    // What the pages fetch; the client is never opened, so their requests fail and are reported.
+    ornifel_service::resetServicesForTesting();
+    ornifel_service::registerServiceInstance(std::make_shared<pendrel_client::PendrelClient>());
+    ornifel_service::registerServiceInstance(std::make_shared<pendrel_client::PendrelStatusMonitor>());
+    ornifel_service::registerServiceInstance(std::make_shared<LanguageFallbackService>(LanguageFallbackService::win()));
+    ornifel_service::registerServiceInstance(std::make_shared<JournalService>(g_memory_input_stream_new()));
   }
   void TearDown() override {
     windowControl_.setMethodCallHandler({});
     engine::setUncaughtErrorHandler(previous_);
     ornifel_localizations::applyToolkitLocale(ornifel_wizard::Locale("en", std::nullopt, "US"));
+    ornifel_service::resetServicesForTesting();
   }
 
   OrnifelWslSetupApp& show(AppModel model) {
@@ -112,8 +124,8 @@ TEST_F(AppShellTest, AnUnsupportedVariantIsReportedAndShownAsAnError) {
   });
   holder_->setValue(holder_->value().copyWith(Variant::SERVER));
   EXPECT_TRUE(wizardGone);
-  ASSERT_TRUE(runUntil([&] { return !uncaught_.empty(); }));
-  EXPECT_EQ(uncaught_[0], "Unsupported WSL variant: Variant.SERVER");
+  const std::string unsupported = "Unsupported WSL variant: Variant.SERVER";
+  ASSERT_TRUE(runUntil([&] { return std::count(uncaught_.begin(), uncaught_.end(), unsupported) == 1; }));
   ASSERT_EQ(children().size(), 1u);
   auto* label = dynamic_cast<Gtk::Label*>(children()[0]);
   ASSERT_NE(label, nullptr);
