@@ -31,6 +31,8 @@ class WindowControlChannel {
   }
 
   void add(WindowListener* l) { listeners_.push_back(l); }
+  // Once the window has been destroyed there is nobody to ask any more.
+  bool destroyed = false;
   void remove(WindowListener* l) { std::erase(listeners_, l); }
 
  private:
@@ -83,13 +85,19 @@ engine::Future<void> onWindowClosed() {
 }
 
 engine::Future<void> closeWindow() {
+  auto& channel = WindowControlChannel::instance();
+  // A close event or a termination signal that comes after the window went changes nothing.
+  if (channel.destroyed) return engine::Future<void>::value();
   log().info("request window close");
-  return WindowControlChannel::instance().call("close");
+  return channel.call("close");
 }
 
 engine::Future<void> destroyWindow() {
+  auto& channel = WindowControlChannel::instance();
+  if (channel.destroyed) return engine::Future<void>::value();
+  channel.destroyed = true;
   log().info("window closed");
-  return WindowControlChannel::instance().call("destroy");
+  return channel.call("destroy");
 }
 
 void addWindowListener(WindowListener* listener) { WindowControlChannel::instance().add(listener); }
