@@ -92,6 +92,10 @@ ProfileSetupPage::ProfileSetupPage(std::shared_ptr<ProfileSetupModel> model)
   // The inputs follow the content's width (the window does not resize, so this settles at once).
   scroller_.signal_size_allocate().connect([this](Gtk::Allocation& area) { followWidth(area.get_width()); });
 
+  // The header wraps at the content's width: its long address must not widen the window (which
+  // cannot be resized, so it would grow to fit), nor may it shrink the sentence to its start.
+  header_.set_max_width_chars(1);
+  header_.set_size_request(kAssumedContentWidth, -1);
   setHeader(&header_);
   setContent(&scroller_);
 
@@ -188,11 +192,14 @@ void ProfileSetupPage::update() {
 }
 
 void ProfileSetupPage::followWidth(int contentWidth) {
-  pendingWidth_ = widthFor(contentWidth);
-  if (pendingWidth_ == fieldWidth_ || widthChange_.connected()) return;
+  pendingContentWidth_ = contentWidth;
+  int headerWidth = 0, height = 0;
+  header_.get_size_request(headerWidth, height);
+  if ((widthFor(contentWidth) == fieldWidth_ && contentWidth == headerWidth) || widthChange_.connected()) return;
   // Not inside the allocation that reported it.
   widthChange_ = Glib::signal_idle().connect([this] {
-    fieldWidth_ = pendingWidth_;
+    fieldWidth_ = widthFor(pendingContentWidth_);
+    header_.set_size_request(pendingContentWidth_, -1);
     update();
     return false;
   });

@@ -57,7 +57,7 @@ class ProfileSetupPage : public ornifel_wizard::WizardPage {
   ornifel_wizard::ValidatedFormField* password_ = nullptr;
   ornifel_wizard::ValidatedFormField* confirmation_ = nullptr;
   int fieldWidth_;
-  int pendingWidth_ = 0;
+  int pendingContentWidth_ = 0;
   bool loaded_ = false;
   bool focusGiven_ = false;
   sigc::connection modelChanged_;

@@ -55,6 +55,7 @@ class ProfileSetupTest : public ::testing::Test {
     ornifel_service::registerServiceInstance(client_);
     ornifel_wizard::provideLocale(window_, locale_);
     window_.set_default_size(960, 680);
+    window_.set_resizable(false);  // as the host's window
   }
   void TearDown() override {
     if (page_) {
@@ -418,6 +419,10 @@ TEST_F(ProfileSetupTest, InputsAreSeventyPercentOfTheContentLessForty) {
     EXPECT_EQ(width, expected);
     EXPECT_EQ(field->entry().get_allocated_width(), expected);
   }
+  // The long address in the header wraps instead of widening the window.
+  EXPECT_EQ(window_.get_allocated_width(), 960);
+  EXPECT_EQ(page_->header().get_allocated_width(), content);
+  EXPECT_GT(page_->header().get_layout()->get_line_count(), 1);
   EXPECT_EQ(page_->titleLabel().get_text(), "Profile setup");
   EXPECT_EQ(page_->usernameField().supportingLine().get_text(),
             "The username does not need to match your Windows username.");
