@@ -56,19 +56,22 @@ std::string cssFor(const LogViewStyle& style) {
 }  // namespace
 
 LogView::LogView(engine::Stream<std::string> stream, LogViewStyle style, int maxLines)
-    : buffer_(Gtk::TextBuffer::create()), css_(Gtk::CssProvider::create()), maxLines_(std::max(maxLines, 1)) {
+    : buffer_(Gtk::TextBuffer::create()),
+      offScreen_(Gtk::TextBuffer::create()),
+      css_(Gtk::CssProvider::create()),
+      maxLines_(std::max(maxLines, 1)) {
   get_style_context()->add_class("log-view");
   set_shadow_type(Gtk::SHADOW_NONE);
   set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-  view_.set_buffer(buffer_);
+  view_.set_buffer(offScreen_);
   view_.set_editable(false);
   view_.set_cursor_visible(false);
   view_.set_wrap_mode(Gtk::WRAP_WORD_CHAR);
   view_.set_monospace(true);
   view_.set_left_margin(12);
   view_.set_right_margin(12);
+  // A margin above only: at the end, the last line sits on the bottom edge.
   view_.set_top_margin(8);
-  view_.set_bottom_margin(8);
   try {
     css_->load_from_data(cssFor(style));
   } catch (const Glib::Error&) {
@@ -78,14 +81,16 @@ LogView::LogView(engine::Stream<std::string> stream, LogViewStyle style, int max
   add(view_);
   view_.show();
 
-  auto adjustment = get_vadjustment();
-  // Lines that grow the text while the view stands at the end keep it there; a user who has
-  // scrolled up stays where they are.
-  adjustment->signal_changed().connect([this] {
-    if (atEnd_) pinToEnd();
-    atEnd_ = isAtEnd();
+  endMark_ = buffer_->create_mark(buffer_->end(), false);  // stays at the end as lines come
+  // A user who scrolls up stays where they are until they scroll back to the end.
+  get_vadjustment()->signal_value_changed().connect([this] {
+    const double value = get_vadjustment()->get_value();
+    if (isAtEnd())
+      atEnd_ = true;
+    else if (value < lastValue_)
+      atEnd_ = false;
+    lastValue_ = value;
   });
-  adjustment->signal_value_changed().connect([this] { atEnd_ = isAtEnd(); });
 
   setStream(std::move(stream));
 }
@@ -93,8 +98,21 @@ LogView::LogView(engine::Stream<std::string> stream, LogViewStyle style, int max
 LogView::~LogView() {
   subscription_.cancel();
   flushIdle_.disconnect();
+  settle_.disconnect();
   // A widget destroyed by its container has already dropped its tick callbacks.
   if (frameTick_ && gobj()) gtk_widget_remove_tick_callback(GTK_WIDGET(gobj()), frameTick_);
+}
+
+void LogView::on_map() {
+  view_.set_buffer(buffer_);
+  Gtk::ScrolledWindow::on_map();
+  // Shown again: at the end, where the newest lines are.
+  scrollToEnd();
+}
+
+void LogView::on_unmap() {
+  Gtk::ScrolledWindow::on_unmap();
+  view_.set_buffer(offScreen_);
 }
 
 void LogView::setStream(engine::Stream<std::string> stream) {
@@ -145,10 +163,23 @@ gboolean LogView::onFrame(GtkWidget*, GdkFrameClock*, gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
+// GTK's own scroll lays out only the lines around the end before it moves there. Lines it has
+// not laid out yet count as empty, and a view standing at the very end draws every one of them,
+// so a batch of a few hundred lines would be laid out in one frame: the exact jump to the end
+// waits until the lines have stopped coming for a moment.
 void LogView::pinToEnd() {
-  auto adjustment = get_vadjustment();
-  adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
   atEnd_ = true;
+  view_.scroll_to(endMark_, 0, 0, 1.0);
+  settle_.disconnect();
+  settle_ = Glib::signal_timeout().connect(
+      [this] {
+        if (atEnd_ && get_mapped()) {
+          auto adjustment = get_vadjustment();
+          adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+        }
+        return false;
+      },
+      kSettleMs);
 }
 
 bool LogView::isAtEnd() const {

@@ -38,8 +38,14 @@ class LogView : public Gtk::ScrolledWindow {
   bool isAtEnd() const;
 
   Gtk::TextView& textView() { return view_; }
+  // The lines shown; the text view holds it only while the view is on screen.
+  Glib::RefPtr<Gtk::TextBuffer> buffer() const { return buffer_; }
   Glib::ustring text() const;
   int lineCount() const;
+
+ protected:
+  void on_map() override;
+  void on_unmap() override;
 
  private:
   void appendLine(const std::string& line);
@@ -50,6 +56,9 @@ class LogView : public Gtk::ScrolledWindow {
 
   Gtk::TextView view_;
   Glib::RefPtr<Gtk::TextBuffer> buffer_;
+  // What the text view holds while the view is off screen, so that GTK lays out no lines
+  // nobody can see (laying out is by far the largest cost of a line).
+  Glib::RefPtr<Gtk::TextBuffer> offScreen_;
   Glib::RefPtr<Gtk::CssProvider> css_;
   int maxLines_;
   engine::Subscription subscription_;
@@ -57,8 +66,13 @@ class LogView : public Gtk::ScrolledWindow {
   std::string pending_;
   sigc::connection flushIdle_;
   guint frameTick_ = 0;
-  // Whether the view stood at the end before its size last changed.
+  // Whether the view follows the end: it stood there when it last moved, or it was moved there.
   bool atEnd_ = true;
+  double lastValue_ = 0;
+  Glib::RefPtr<Gtk::TextBuffer::Mark> endMark_;
+  // The last jump to the very end, once the lines have stopped coming for this long.
+  static constexpr unsigned kSettleMs = 200;
+  sigc::connection settle_;
 };
 
 }  // namespace ornifel_controls

@@ -36,8 +36,8 @@ class LogViewTest : public ::testing::Test {
     for (int i = from; i < to; ++i) lines_.add("line " + std::to_string(i));
   }
 
-  // Lets the text view lay its lines out and the adjustments settle.
-  void settle() { pumpFor(150ms); }
+  // Lets the text view lay its lines out and the view settle at the end.
+  void settle() { pumpFor(400ms); }
 
   Gtk::Window window_;
   engine::StreamController<std::string> lines_;
@@ -49,7 +49,7 @@ class LogViewTest : public ::testing::Test {
 TEST_F(LogViewTest, ShowsEachLineAndJoinsTheLinesOfOneTurnIntoOneInsertion) {
   auto& view = show();
   int insertions = 0;
-  view.textView().get_buffer()->signal_insert().connect(
+  view.buffer()->signal_insert().connect(
       [&](const Gtk::TextBuffer::iterator&, const Glib::ustring&, int) { ++insertions; });
   lines_.add("a");
   lines_.add("b");
@@ -64,8 +64,8 @@ TEST_F(LogViewTest, ShowsEachLineAndJoinsTheLinesOfOneTurnIntoOneInsertion) {
   EXPECT_EQ(insertions, 2);
   EXPECT_FALSE(view.textView().get_editable());
   // The cursor rests at the end.
-  EXPECT_EQ(view.textView().get_buffer()->get_insert()->get_iter().get_offset(),
-            view.textView().get_buffer()->end().get_offset());
+  EXPECT_EQ(view.buffer()->get_insert()->get_iter().get_offset(),
+            view.buffer()->end().get_offset());
 }
 
 TEST_F(LogViewTest, FollowsTheEndUnlessTheUserScrolledUp) {
@@ -120,17 +120,24 @@ TEST_F(LogViewTest, ShowsNulAndMalformedBytesInsteadOfRefusingTheLines) {
   EXPECT_EQ(view.text(), "before\u2400after\nbad \uFFFD( byte\nfine");
 }
 
-TEST_F(LogViewTest, ASelectionSurvivesNewLinesAndHiddenViewsStillReceive) {
+TEST_F(LogViewTest, ASelectionSurvivesNewLinesAndAHiddenViewStillReceives) {
   auto& view = show();
   add(0, 3);
   ASSERT_TRUE(runUntil([&] { return view.lineCount() == 3; }));
-  auto buffer = view.textView().get_buffer();
+  auto buffer = view.buffer();
   buffer->select_range(buffer->get_iter_at_line(1), buffer->get_iter_at_line_offset(1, 4));
-  view.hide();
   add(3, 5);
   ASSERT_TRUE(runUntil([&] { return view.lineCount() == 5; }));
   Gtk::TextBuffer::iterator start, end;
   ASSERT_TRUE(buffer->get_selection_bounds(start, end));
   EXPECT_EQ(buffer->get_text(start, end), "line");
   EXPECT_EQ(start.get_line(), 1);
+
+  view.hide();
+  add(5, 7);
+  ASSERT_TRUE(runUntil([&] { return view.lineCount() == 7; }));
+  view.show();
+  ASSERT_TRUE(runUntil([&] { return view.get_mapped(); }));
+  EXPECT_EQ(view.textView().get_buffer(), buffer);
+  EXPECT_EQ(view.text(), "line 0\nline 1\nline 2\nline 3\nline 4\nline 5\nline 6");
 }
