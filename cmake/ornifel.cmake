@@ -28,3 +28,11 @@ function(ornifel_test)
     LABELS "${ARG_LABELS}"
     ENVIRONMENT "ORNIFEL_SOURCE_DIR=${CMAKE_SOURCE_DIR};ORNIFEL_BINARY_DIR=${CMAKE_BINARY_DIR};G_DEBUG=fatal-criticals;NO_AT_BRIDGE=1")
 endfunction()
+
+# -DORNIFEL_SANITIZE=ON: AddressSanitizer and UndefinedBehaviorSanitizer in everything built here;
+# the robustness run accepts such a build's binary.
+option(ORNIFEL_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+if(ORNIFEL_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
