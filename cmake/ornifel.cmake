@@ -33,6 +33,8 @@ endfunction()
 # the robustness run accepts such a build's binary.
 option(ORNIFEL_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 if(ORNIFEL_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
+  # GCC's flow analysis sees the sanitizers' checks as paths through uninitialised values in
+  # libstdc++ (std::regex, std::function): that warning is noise in this build.
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -Wno-maybe-uninitialized)
   add_link_options(-fsanitize=address,undefined)
 endif()

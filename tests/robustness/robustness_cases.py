@@ -6,6 +6,13 @@ wait takes exactly one request (the first /meta/status the server sees), the sta
 first request is the second and its first long poll the third. Every other fault falls on the
 first request of its method and path, so a second press of the same button goes through.
 
+Each case expects an exact number of "Unhandled exception" lines in the log: one for a failure
+that nobody catches (a page's load or save, the variant, the locale test, a body that is no status
+in the monitor's loop), none for one that is handled where it falls by design (the readiness wait
+retries, the monitor takes a non-200 answer or a lost connection as "no status", the reboot reads
+no answer). A request that is never answered gives its one line when the close stops the server
+and the connection ends; after a dead server every request that met it gives one.
+
 A connection closed without an answer is a case of its own: libsoup sends a GET once more when the
 server closes a kept-alive connection before answering, and then the fault has no effect at all
 (the run sees that in the server's output and expects the outcome of a late answer).
@@ -98,6 +105,12 @@ PLACES = [
                           garbage=LOGGED, notjson=LOGGED, list=LOGGED,
                           close={"setup": STOPS, "reconfigure": ABSORBED}, hang=ABSORBED, die=GONE),
           unhandled=_kinds(k500=0, k204=0, close=0),
+          monitor_lost=("500", "204", "garbage", "notjson", "list", "close", "hang", "die")),
+    # The poll that would bring DONE, while the last page waits and the server is busy: the setup
+    # flow's window then refuses the user's close unless the monitor has lost the server.
+    Place("status poll late", SETUP, "GET/meta/status:{kind}:4", step="end", client=False,
+          outcomes=_kinds(k500=ABSORBED, k204=ABSORBED, garbage=LOGGED, notjson=LOGGED, list=LOGGED,
+                          close=ABSORBED, hang=ABSORBED, die=GONE),
           monitor_lost=("500", "204", "garbage", "notjson", "list", "close", "hang", "die")),
     Place("variant", BOTH, "GET/meta/client_variant:{kind}:1", step="start",
           outcomes=_kinds(k500=STOPS, k204=STOPS, garbage=STOPS, notjson=STOPS, list=STOPS, close=STOPS,

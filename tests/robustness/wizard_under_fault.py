@@ -396,7 +396,7 @@ class CaseRun:
             return False
         out, log = self.program.stdout(), "\n".join(self.program.log_lines())
         path = re.escape(self.case.rule[len("GET"):].split(":", 1)[0])
-        if self.case.place.name == "status poll":
+        if self.case.place.name.startswith("status poll"):
             # A resent long poll is held like the first: only a lost one shows, as "no status".
             return not re.search(r"^INFO pendrel_status: \w+ => null$", log, re.M)
         answered = r"^ornifel-dev-server: GET %s(?:\?\S*)? -> (?!connection closed)" % path
@@ -564,7 +564,9 @@ class CaseRun:
         window, program = self.window, self.program
         window.probe()
         button = window.close_button()
+        busy = self.busy_for_wizard()
         if button is not None:
+            self.check(not busy, "the window could be closed while the server was busy")
             self.user_close = "close button"
             started = time.monotonic()
             button.doActionNamed("click")
@@ -572,7 +574,7 @@ class CaseRun:
                 raise Hung("the close button did not end the program within %g s" % CLOSE_LIMIT)
             self.close_seconds = time.monotonic() - started
             return
-        self.check(self.busy_for_wizard(), "no close button while the server is not busy")
+        self.check(busy, "no close button while the server is not busy")
         # The program's own close, as the Windows side asks for it.
         if self.case.flow == "setup":
             self.user_close = "close-oobe event"
