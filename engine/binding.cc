@@ -47,8 +47,11 @@ void Binding::runApp(Gtk::Widget& root) {
   g_list_free(children);
   gtk_box_pack_start(GTK_BOX(view_), root.gobj(), TRUE, TRUE, 0);
   root.show();
-  if (gtk_widget_has_focus(view_) || !window() || !gtk_window_get_focus(window()))
-    gtk_widget_child_focus(view_, GTK_DIR_TAB_FORWARD);
+  const bool focusHere = !window() || !gtk_window_get_focus(window()) || gtk_window_get_focus(window()) == view_;
+  // The view holds the focus only until a root arrives: a focusable container keeps Tab on
+  // itself and would never let it reach the root's controls.
+  gtk_widget_set_can_focus(view_, FALSE);
+  if (focusHere) gtk_widget_child_focus(view_, GTK_DIR_TAB_FORWARD);
 }
 
 void Binding::setWidgetErrorHandler(WidgetErrorHandler handler) { widgetErrorHandler_ = std::move(handler); }
