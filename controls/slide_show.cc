@@ -13,7 +13,11 @@ Pager::Pager() {
 }
 
 Pager::~Pager() {
-  // gtkmm leaves the managed pages to GTK, which destroys them with the container.
+  // When the pager goes as a member of the show, GTK destroys it only after this destructor,
+  // and can then no longer reach the pages through forall_vfunc: they would outlive it with a
+  // parent that no longer exists. Unparenting releases them (managed pages are destroyed then).
+  const auto pages = pages_;
+  for (Gtk::Widget* page : pages) page->unparent();
 }
 
 void Pager::setPosition(double position) {
@@ -135,6 +139,8 @@ _SlideButton::_SlideButton(Edge edge) : edge_(edge) {
   set_size_request(kDiameter / 2, kDiameter);
   set_valign(Gtk::ALIGN_CENTER);
   set_halign(edge == Edge::left ? Gtk::ALIGN_START : Gtk::ALIGN_END);
+  // The slides run left to right in every language, so the buttons keep their edges.
+  set_direction(Gtk::TEXT_DIR_LTR);
   set_relief(Gtk::RELIEF_NONE);
   // The show takes the arrow keys; a button that fades out must not hold the focus.
   set_can_focus(false);
@@ -181,6 +187,8 @@ SlideShow::SlideShow(const std::vector<Gtk::Widget*>& slides, SlideShowOptions o
   for (Gtk::Widget* slide : slides) {
     pager_.add(*slide);
     slide->show();
+    nameChanges_.push_back(slide->get_accessible()->property_accessible_name().signal_changed().connect(
+        [this] { nameAfterCurrentSlide(); }));
   }
   add(pager_);
   add_overlay(previous_);
@@ -202,7 +210,18 @@ SlideShow::SlideShow(const std::vector<Gtk::Widget*>& slides, SlideShowOptions o
   restartTimer();
 }
 
-SlideShow::~SlideShow() { timer_.cancel(); }
+SlideShow::~SlideShow() {
+  timer_.cancel();
+  for (auto& connection : nameChanges_) connection.disconnect();
+}
+
+// Screen readers name the show after the slide it rests on.
+void SlideShow::nameAfterCurrentSlide() {
+  namedAfter_ = currentSlide();
+  const std::vector<Gtk::Widget*> slides = pager_.get_children();
+  if (namedAfter_ >= 0 && namedAfter_ < static_cast<int>(slides.size()))
+    get_accessible()->set_name(slides[namedAfter_]->get_accessible()->get_name());
+}
 
 int SlideShow::currentSlide() const { return static_cast<int>(std::lround(currentPosition())); }
 
@@ -235,6 +254,7 @@ void SlideShow::setButtonNames(const Glib::ustring& previous, const Glib::ustrin
 
 void SlideShow::positionChanged(double position) {
   pager_.setPosition(position);
+  if (currentSlide() != namedAfter_) nameAfterCurrentSlide();
   const double left = clampOpacity(position);
   const double right = clampOpacity(slideCount() - 1 - position);
   previous_.set_opacity(left);

@@ -90,7 +90,8 @@ class SlideShow : public Gtk::Overlay {
   // A button's opacity for how far the show stands from its end: 0 at the end, 1 a slide away.
   static double clampOpacity(double distance);
 
-  // The names screen readers and tooltips give the two buttons.
+  // The names screen readers and tooltips give the two buttons. The show itself takes the
+  // accessible name of the slide it rests on.
   void setButtonNames(const Glib::ustring& previous, const Glib::ustring& next);
 
   Pager& pager() { return pager_; }
@@ -103,6 +104,7 @@ class SlideShow : public Gtk::Overlay {
 
  private:
   void positionChanged(double position);
+  void nameAfterCurrentSlide();
 
   SlideShowOptions options_;
   Pager pager_;
@@ -110,6 +112,8 @@ class SlideShow : public Gtk::Overlay {
   _SlideButton next_{_SlideButton::Edge::right};
   Tween motion_;
   engine::Timer timer_;
+  int namedAfter_ = -1;
+  std::vector<sigc::connection> nameChanges_;
 };
 
 }  // namespace ornifel_controls

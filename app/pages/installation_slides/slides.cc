@@ -290,6 +290,7 @@ void Slide::buildSpans(std::vector<SlideSpan> spans) {
 void Slide::applyTexts(const AppLocalizations& l10n) {
   title_.set_text(titleText_.resolve(l10n));
   heading_.set_text(headingText_.resolve(l10n));
+  get_accessible()->set_name(heading_.get_text());
   if (body_) body_->set_text(bodyText_->resolve(l10n));
   for (Line& line : lines_) {
     if (auto* label = dynamic_cast<Gtk::Label*>(line.widget)) {

@@ -40,9 +40,9 @@ class SlideShowTest : public ::testing::Test {
     return *show_;
   }
 
-  // Waits until the show rests on a slide.
-  bool settle(SlideShow& s) {
-    return runUntil([&] { return s.currentPosition() == s.currentSlide(); }, 3s);
+  // Waits until the show rests on slide `index`.
+  bool restsOn(SlideShow& s, int index) {
+    return runUntil([&] { return s.currentPosition() == index; }, 3s);
   }
 
   Gtk::Window window_;
@@ -102,8 +102,7 @@ TEST_F(SlideShowTest, PositionMovesThroughFractionsAndTheButtonsFollowIt) {
   EXPECT_TRUE(s.pager().isPageShown(0));
   EXPECT_TRUE(s.pager().isPageShown(1));
   EXPECT_FALSE(s.pager().isPageShown(2));
-  ASSERT_TRUE(settle(s));
-  EXPECT_EQ(s.currentSlide(), 1);
+  ASSERT_TRUE(restsOn(s, 1));
   EXPECT_FALSE(s.pager().isPageShown(0));
 }
 
@@ -135,7 +134,7 @@ TEST_F(SlideShowTest, EveryChangeCountsTheIntervalAnew) {
   // Without the restart the timer started on slide 3 would fire 300 ms after the press.
   auto& s = show({.transitionDuration = 10ms, .interval = 600ms});
   s.animateToSlide(3);
-  ASSERT_TRUE(settle(s));
+  ASSERT_TRUE(restsOn(s, 3));
   pumpFor(300ms);
   ASSERT_EQ(s.currentSlide(), 3);
   click(s.previousButton());
@@ -143,4 +142,23 @@ TEST_F(SlideShowTest, EveryChangeCountsTheIntervalAnew) {
   pumpFor(450ms);
   EXPECT_EQ(s.currentPosition(), 2.0);
   ASSERT_TRUE(runUntil([&] { return s.currentPosition() == 3.0; }, 3s));
+}
+
+TEST_F(SlideShowTest, ScreenReadersHearTheSlideAndTheButtonsKeepTheirEdgesRightToLeft) {
+  Gtk::Widget::set_default_direction(Gtk::TEXT_DIR_RTL);
+  auto& s = show({.transitionDuration = 10ms, .interval = 1h});
+  Gtk::Widget::set_default_direction(Gtk::TEXT_DIR_LTR);
+  EXPECT_EQ(s.get_accessible()->get_name(), "Slide 1");
+  s.animateToNextSlide();
+  ASSERT_TRUE(restsOn(s, 1));
+  EXPECT_EQ(s.get_accessible()->get_name(), "Slide 2");
+
+  s.setButtonNames("Previous slide", "Next slide");
+  EXPECT_EQ(s.previousButton().get_accessible()->get_name(), "Previous slide");
+  EXPECT_EQ(s.nextButton().get_tooltip_text(), "Next slide");
+  int x = -1, y = -1;
+  ASSERT_TRUE(s.previousButton().translate_coordinates(s, 0, 0, x, y));
+  EXPECT_EQ(x, 0);
+  ASSERT_TRUE(s.nextButton().translate_coordinates(s, 0, 0, x, y));
+  EXPECT_EQ(x + 40, s.get_allocated_width());
 }

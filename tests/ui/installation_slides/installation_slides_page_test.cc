@@ -306,6 +306,9 @@ TEST_F(SlidesPageTest, TheSpinnerTurnsOnlyWhileRegisteringAndShown) {
 TEST_F(SlidesPageTest, TheSlidesShowTheCatalogueTextsAndTheLastOneLinksToTheProductPage) {
   auto& show = page_->slideShow();
   ASSERT_EQ(show.slideCount(), 7);
+  EXPECT_EQ(show.get_accessible()->get_name(), english().installationSlidesOrnifelOnWsl());
+  EXPECT_EQ(show.previousButton().get_accessible()->get_name(), english().slideShowPreviousSlide());
+  EXPECT_EQ(show.nextButton().get_accessible()->get_name(), english().slideShowNextSlide());
   const TextKey headings[] = {&AppLocalizations::installationSlidesOrnifelOnWsl,
                               &AppLocalizations::installationSlidesOrnifelWslWebDev,
                               &AppLocalizations::installationSlidesOrnifelWslDataScience,
