@@ -205,6 +205,9 @@ SlideShow::SlideShow(const std::vector<Gtk::Widget*>& slides, SlideShowOptions o
         return false;
       },
       false);
+  // ATK says nothing when a slide is named the first time: by the time the show is mapped, its
+  // slides have their names.
+  signal_map().connect([this] { nameAfterCurrentSlide(); });
   motion_.onValue([this](double position) { positionChanged(position); });
   positionChanged(0);
   restartTimer();
