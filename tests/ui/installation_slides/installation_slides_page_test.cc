@@ -425,3 +425,17 @@ TEST_F(SlidesPageTest, Screenshots) {
   }
   settings->property_gtk_application_prefer_dark_theme() = false;
 }
+
+TEST_F(SlidesPageTest, TheKeyboardReachesTheShowAndTheJournalButton) {
+  window_.unset_focus();
+  ASSERT_TRUE(window_.child_focus(Gtk::DIR_TAB_FORWARD));
+  auto& show = page_->slideShow();
+  ASSERT_TRUE(show.is_focus());
+  testing_support::pressKey(show, GDK_KEY_Right);
+  ASSERT_TRUE(runUntil([&] { return show.currentPosition() == 1.0; }, 3s));
+  testing_support::pressKey(show, GDK_KEY_Tab);
+  ASSERT_TRUE(page_->journalButton().is_focus());  // nothing on the slides in between takes the focus
+  testing_support::pressKey(show, GDK_KEY_space);
+  EXPECT_TRUE(page_->model().isLogVisible());
+  EXPECT_TRUE(page_->journalButton().is_focus());  // a second press hides it again
+}
