@@ -8,6 +8,18 @@
 
 namespace setup_app {
 
+bool LanguageList::on_focus(Gtk::DirectionType direction) {
+  if (direction != Gtk::DIR_TAB_FORWARD && direction != Gtk::DIR_TAB_BACKWARD) return Gtk::ListBox::on_focus(direction);
+  auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+  Gtk::Widget* focus = window ? window->get_focus() : nullptr;
+  if (focus && focus->is_ancestor(*this)) return false;  // leave
+  Gtk::ListBoxRow* row = get_selected_row();
+  if (!row) row = get_row_at_index(0);
+  if (!row) return false;
+  row->grab_focus();
+  return true;
+}
+
 ornifel_wizard::BuiltPage SelectLanguagePage::create(const ornifel_wizard::RouteSettings&) {
   auto model = std::make_shared<SelectLanguageModel>(ornifel_service::getService<pendrel_client::PendrelClient>(),
                                                      ornifel_service::getService<LanguageFallbackService>());

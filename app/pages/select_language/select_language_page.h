@@ -15,6 +15,14 @@
 
 namespace setup_app {
 
+// The list of languages as one stop of the Tab chain: GTK's list box would take Tab as the
+// next row, so that leaving a list of 73 languages took as many presses. Tab and Shift+Tab
+// enter on the selected language and leave from any; the arrows move inside.
+class LanguageList : public Gtk::ListBox {
+ protected:
+  bool on_focus(Gtk::DirectionType direction) override;
+};
+
 class SelectLanguagePage : public ornifel_wizard::WizardPage {
  public:
   // The factory of "/select-language".
@@ -46,7 +54,7 @@ class SelectLanguagePage : public ornifel_wizard::WizardPage {
   Gtk::Grid halves_;
   Gtk::Frame frame_;
   Gtk::ScrolledWindow scroller_;
-  Gtk::ListBox list_;
+  LanguageList list_;
   Gtk::Box otherHalf_;
   ornifel_wizard::TitledCheckBox languagePacks_;
   sigc::connection modelChanged_;

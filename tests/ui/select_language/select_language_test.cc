@@ -290,7 +290,14 @@ TEST_F(SelectLanguageTest, KeyboardArrowsMoveTheFocusOnlyAndEnterOrSpacePicks) {
   EXPECT_EQ(focusedRow()->get_index(), 0);
   pressKey(page, GDK_KEY_End);
   EXPECT_EQ(focusedRow()->get_index(), 72);
+  pressKey(page, GDK_KEY_Page_Up);
+  EXPECT_LT(focusedRow()->get_index(), 72);
 
+  // The list is one stop of the Tab chain: left from any row, entered on the selected one.
+  pressKey(page, GDK_KEY_Tab);
+  EXPECT_EQ(window_.get_focus(), &page.languagePacks());
+  pressKey(page, GDK_KEY_Tab, GDK_SHIFT_MASK);
+  EXPECT_EQ(focusedRow(), page.list().get_selected_row());
   pressKey(page, GDK_KEY_Tab);
   EXPECT_EQ(window_.get_focus(), &page.languagePacks());
   pressKey(page, GDK_KEY_space);
