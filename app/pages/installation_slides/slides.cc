@@ -137,28 +137,36 @@ SlidePicture::SlidePicture(std::string path) : path_(std::move(path)) {
   }
 }
 
+// GdkPixbuf's C interface: its errors (librsvg's among them) come back as they are.
 Glib::RefPtr<Gdk::Pixbuf> SlidePicture::render(int width, int height) {
-  auto loader = Gdk::PixbufLoader::create();
+  struct Box {
+    int width, height;
+  } box{width, height};
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
   // The largest size inside the box that keeps the picture's proportions.
-  loader->signal_size_prepared().connect([&loader, width, height](int w, int h) {
-    if (w <= 0 || h <= 0) return;
-    const double scale = std::min(static_cast<double>(width) / w, static_cast<double>(height) / h);
-    loader->set_size(std::max(1, static_cast<int>(std::lround(w * scale))),
-                     std::max(1, static_cast<int>(std::lround(h * scale))));
-  });
-  try {
-    loader->write(reinterpret_cast<const guint8*>(data_.data()), data_.size());
-    loader->close();
-    return loader->get_pixbuf();
-  } catch (const Glib::Error& e) {
-    log().warning("Cannot draw the picture " + path_ + ": " + e.what());
-    data_.clear();  // said once; the space stays empty
-    try {
-      loader->close();
-    } catch (const Glib::Error&) {
-    }
-    return {};
+  g_signal_connect(loader, "size-prepared",
+                   G_CALLBACK(+[](GdkPixbufLoader* self, int w, int h, gpointer data) {
+                     const auto* b = static_cast<const Box*>(data);
+                     if (w <= 0 || h <= 0) return;
+                     const double scale = std::min(static_cast<double>(b->width) / w, static_cast<double>(b->height) / h);
+                     gdk_pixbuf_loader_set_size(self, std::max(1, static_cast<int>(std::lround(w * scale))),
+                                                std::max(1, static_cast<int>(std::lround(h * scale))));
+                   }),
+                   &box);
+  GError* error = nullptr;
+  const bool written = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(data_.data()), data_.size(), &error);
+  const bool closed = gdk_pixbuf_loader_close(loader, written ? &error : nullptr);
+  Glib::RefPtr<Gdk::Pixbuf> pixbuf;
+  if (written && closed) {
+    if (GdkPixbuf* result = gdk_pixbuf_loader_get_pixbuf(loader)) pixbuf = Glib::wrap(result, true);
   }
+  if (!pixbuf) {
+    log().warning("Cannot draw the picture " + path_ + (error ? std::string(": ") + error->message : std::string()));
+    data_.clear();  // said once; the space stays empty
+  }
+  if (error) g_error_free(error);
+  g_object_unref(loader);
+  return pixbuf;
 }
 
 bool SlidePicture::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {

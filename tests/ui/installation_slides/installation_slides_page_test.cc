@@ -434,7 +434,8 @@ TEST_F(SlidesPageTest, TheKeyboardReachesTheShowAndTheJournalButton) {
   testing_support::pressKey(show, GDK_KEY_Right);
   ASSERT_TRUE(runUntil([&] { return show.currentPosition() == 1.0; }, 3s));
   testing_support::pressKey(show, GDK_KEY_Tab);
-  ASSERT_TRUE(page_->journalButton().is_focus());  // nothing on the slides in between takes the focus
+  Gtk::Widget* focused = window_.get_focus();
+  ASSERT_TRUE(page_->journalButton().is_focus()) << (focused ? G_OBJECT_TYPE_NAME(focused->gobj()) : "none") << " " << (focused && dynamic_cast<Gtk::Label*>(focused) ? static_cast<Gtk::Label*>(focused)->get_text().raw() : "");  // nothing on the slides in between takes the focus
   testing_support::pressKey(show, GDK_KEY_space);
   EXPECT_TRUE(page_->model().isLogVisible());
   EXPECT_TRUE(page_->journalButton().is_focus());  // a second press hides it again
