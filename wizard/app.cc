@@ -49,13 +49,18 @@ void logUnhandled(std::exception_ptr error) {
 engine::Future<std::optional<bool>> startServer(std::shared_ptr<PendrelServer> server, std::vector<std::string> args,
                                                 std::map<std::string, std::string> environment,
                                                 std::shared_ptr<PendrelClient> client,
-                                                std::shared_ptr<PendrelStatusMonitor> monitor) {
+                                                std::shared_ptr<PendrelStatusMonitor> monitor,
+                                                std::shared_ptr<const bool> closing) {
   try {
     engine::Future<Endpoint> started = server->start(std::move(args), std::move(environment));
     const Endpoint endpoint = co_await started;
     client->open(endpoint);
     engine::Future<bool> monitoring = monitor->start(endpoint);
-    co_return co_await monitoring;
+    const bool gotStatus = co_await monitoring;
+    // The close stopped the monitor before its first answer: start-up ends as if the server
+    // had never been started, so nothing asks the closed client for more.
+    if (*closing) co_return std::nullopt;
+    co_return gotStatus;
   } catch (const pendrel_client::ServerStartCancelled&) {
     // The window closed before the server was started: an ordinary end, nothing to report.
     co_return std::nullopt;
@@ -117,7 +122,9 @@ engine::Future<std::optional<bool>> runWizardApp(std::function<Gtk::Widget*()> m
   ornifel_logger::Logger::setup(ornifel_logger::logLevelFromString(options.option("log-level")),
                                 _resolveLogPath(options.option("log-file")));
 
-  auto serverReady = startServer(server, std::move(serverArgs), std::move(serverEnvironment), client, monitor);
+  auto closing = std::make_shared<bool>(false);
+  auto serverReady =
+      startServer(server, std::move(serverArgs), std::move(serverEnvironment), client, monitor, closing);
 
   ornifel_service::registerServiceInstance(client);
   ornifel_service::registerServiceInstance(monitor);
@@ -126,8 +133,10 @@ engine::Future<std::optional<bool>> runWizardApp(std::function<Gtk::Widget*()> m
 
   co_await ornifel_localizations::setupAppLocalizations();
 
-  onWindowClosed().onComplete([client, monitor, server](const engine::Future<void>& closed) {
-    if (!closed.hasError()) engine::unawaited(closeInOrder(client, monitor, server));
+  onWindowClosed().onComplete([client, monitor, server, closing](const engine::Future<void>& closed) {
+    if (closed.hasError()) return;
+    *closing = true;
+    engine::unawaited(closeInOrder(client, monitor, server));
   });
   closeOnTermination();
 

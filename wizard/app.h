@@ -28,8 +28,8 @@ std::string _appName();
 std::string _resolveLogPath(const std::optional<std::string>& path, const std::string& appName = _appName());
 
 // Completes with the status monitor's first answer once the server is up, the client is open
-// and the monitor has started; with none when the window closed before the server was
-// started; fails when the server never comes up.
+// and the monitor has started; with none when the window closed before the monitor had its
+// first answer; fails when the server never comes up.
 // `makeRoot` builds the root of the UI (a managed widget that lives as long as the window) once
 // the services are registered and the system locale is known.
 engine::Future<std::optional<bool>> runWizardApp(std::function<Gtk::Widget*()> makeRoot,
