@@ -427,6 +427,10 @@ TEST_F(SlidesPageTest, Screenshots) {
 }
 
 TEST_F(SlidesPageTest, TheKeyboardReachesTheShowAndTheJournalButton) {
+  // The window has the keyboard, as it has for a user who types (without a window manager X
+  // gives it to the window under the pointer, which an earlier test may have left elsewhere).
+  window_.get_window()->focus(GDK_CURRENT_TIME);
+  ASSERT_TRUE(runUntil([&] { return window_.has_toplevel_focus(); }, 2s));
   window_.unset_focus();
   ASSERT_TRUE(window_.child_focus(Gtk::DIR_TAB_FORWARD));
   auto& show = page_->slideShow();
