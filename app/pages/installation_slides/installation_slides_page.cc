@@ -86,17 +86,31 @@ Glib::RefPtr<Gdk::Pixbuf> SlideBackground::pictureFor(int scale) {
 }
 
 void SlideBackground::draw(const Cairo::RefPtr<Cairo::Context>& cr, int width, int height, int scale) {
-  const auto picture = pictureFor(scale);
-  if (!picture || width <= 0 || height <= 0) return;
-  cr->save();
-  // Stretched to fill: the picture's proportions give way to the area's.
-  cr->scale(static_cast<double>(width) / picture->get_width(), static_cast<double>(height) / picture->get_height());
-  Gdk::Cairo::set_source_pixbuf(cr, picture, 0, 0);
-  cairo_pattern_t* source = cairo_get_source(cr->cobj());
-  cairo_pattern_set_filter(source, CAIRO_FILTER_GOOD);
-  cairo_pattern_set_extend(source, CAIRO_EXTEND_PAD);
+  if (width <= 0 || height <= 0) return;
+  scale = std::max(scale, 1);
+  if (stretchedFor_[0] != width || stretchedFor_[1] != height || stretchedFor_[2] != scale) {
+    stretchedFor_[0] = width;
+    stretchedFor_[1] = height;
+    stretchedFor_[2] = scale;
+    stretched_.clear();
+    if (const auto picture = pictureFor(scale)) {
+      auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_RGB24, width * scale, height * scale);
+      auto paint = Cairo::Context::create(surface);
+      // Stretched to fill: the picture's proportions give way to the area's.
+      paint->scale(static_cast<double>(width * scale) / picture->get_width(),
+                   static_cast<double>(height * scale) / picture->get_height());
+      Gdk::Cairo::set_source_pixbuf(paint, picture, 0, 0);
+      cairo_pattern_t* source = cairo_get_source(paint->cobj());
+      cairo_pattern_set_filter(source, CAIRO_FILTER_GOOD);
+      cairo_pattern_set_extend(source, CAIRO_EXTEND_PAD);
+      paint->paint();
+      cairo_surface_set_device_scale(surface->cobj(), scale, scale);
+      stretched_ = surface;
+    }
+  }
+  if (!stretched_) return;
+  cr->set_source(stretched_, 0, 0);
   cr->paint();
-  cr->restore();
 }
 
 // ---- _JournalView ----

@@ -35,6 +35,9 @@ class SlideBackground {
 
   Glib::RefPtr<Gdk::Pixbuf> picture_, picture2x_;
   bool tried_ = false, tried2x_ = false;
+  // The picture stretched to the area once, at the screen's scale: every frame paints from it.
+  Cairo::RefPtr<Cairo::Surface> stretched_;
+  int stretchedFor_[3] = {0, 0, 0};
 };
 
 // The journal: a log view in a monospace face on a dark background.

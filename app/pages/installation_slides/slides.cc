@@ -173,20 +173,23 @@ bool SlidePicture::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   const int width = get_allocated_width(), height = get_allocated_height();
   if (data_.empty() || width <= 0 || height <= 0) return true;
   const int scale = std::max(1, get_scale_factor());
-  if (!rendered_ || renderedFor_[0] != width || renderedFor_[1] != height || renderedFor_[2] != scale) {
-    // Drawn at the screen's own resolution: sharp at scale 2.
-    rendered_ = render(width * scale, height * scale);
+  if (renderedFor_[0] != width || renderedFor_[1] != height || renderedFor_[2] != scale) {
     renderedFor_[0] = width;
     renderedFor_[1] = height;
     renderedFor_[2] = scale;
+    rendered_.clear();
+    // Drawn at the screen's own resolution: sharp at scale 2.
+    if (auto pixbuf = render(width * scale, height * scale)) {
+      renderedSize_[0] = pixbuf->get_width();
+      renderedSize_[1] = pixbuf->get_height();
+      rendered_ = Cairo::RefPtr<Cairo::Surface>(
+          new Cairo::Surface(gdk_cairo_surface_create_from_pixbuf(pixbuf->gobj(), scale, nullptr), true));
+    }
   }
   if (!rendered_) return true;
-  cairo_surface_t* surface = gdk_cairo_surface_create_from_pixbuf(rendered_->gobj(), scale, nullptr);
-  const double w = static_cast<double>(rendered_->get_width()) / scale;
-  const double h = static_cast<double>(rendered_->get_height()) / scale;
-  cairo_set_source_surface(cr->cobj(), surface, std::round((width - w) / 2), std::round((height - h) / 2));
-  cairo_paint(cr->cobj());
-  cairo_surface_destroy(surface);
+  const double w = static_cast<double>(renderedSize_[0]) / scale, h = static_cast<double>(renderedSize_[1]) / scale;
+  cr->set_source(rendered_, std::round((width - w) / 2), std::round((height - h) / 2));
+  cr->paint();
   return true;
 }
 

@@ -57,8 +57,8 @@ class SlidePicture : public Gtk::DrawingArea {
   explicit SlidePicture(std::string path);
   bool hasPicture() const { return !data_.empty(); }
   // The size in device pixels of the picture last drawn (0 x 0 before the first draw).
-  int renderedWidth() const { return rendered_ ? rendered_->get_width() : 0; }
-  int renderedHeight() const { return rendered_ ? rendered_->get_height() : 0; }
+  int renderedWidth() const { return rendered_ ? renderedSize_[0] : 0; }
+  int renderedHeight() const { return rendered_ ? renderedSize_[1] : 0; }
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
@@ -68,7 +68,9 @@ class SlidePicture : public Gtk::DrawingArea {
 
   std::string path_;
   std::string data_;
-  Glib::RefPtr<Gdk::Pixbuf> rendered_;
+  // Drawn once for the space it has, as a surface at the screen's scale.
+  Cairo::RefPtr<Cairo::Surface> rendered_;
+  int renderedSize_[2] = {0, 0};    // device pixels
   int renderedFor_[3] = {0, 0, 0};  // logical width, height and scale of `rendered_`
 };
 
