@@ -3,7 +3,8 @@ wizard must then do (outcome).
 
 Every case starts the server with the timeline WAITING:posted,RUNNING:1,DONE, so the readiness
 wait takes exactly one request (the first /meta/status the server sees), the status monitor's
-first request is the second and its first long poll the third. Every other fault falls on the
+first request is the second and its first long poll the third (in reconfigure mode nobody
+listens before the last page, so that poll waits until then). Every other fault falls on the
 first request of its method and path, so a second press of the same button goes through.
 
 Each case expects an exact number of "Unhandled exception" lines in the log: one for a failure

@@ -27,6 +27,9 @@ PAGE_OF = {"advanced": ADVANCED, "configuration": CONFIGURATION, "language": LAN
 # The label of each page's load in the client's answer line.
 LOAD_LABEL = {ADVANCED: "wslconfbase()", CONFIGURATION: "wslconfadvanced()", LANGUAGE: "wslsetupoptions()",
               PROFILE: "identity()"}
+# The start of the client's answer line for each page's save.
+ANSWER_LABEL = {ADVANCED: "setWslconfbase(", CONFIGURATION: "setWslconfadvanced(", LANGUAGE: "setWslSetupOptions(",
+                PROFILE: "setIdentity("}
 NEXT_BUTTON = {ADVANCED: "Setup", CONFIGURATION: "Save", LANGUAGE: "Continue", PROFILE: "Continue"}
 BUSY = {"CLOUD_INIT_WAIT", "EARLY_COMMANDS", "NEEDS_CONFIRMATION", "WAITING", "RUNNING", "UU_RUNNING",
         "UU_CANCELLING"}
@@ -428,8 +431,8 @@ class CaseRun:
     def drive(self):
         case, program = self.case, self.program
         if case.flow == "setup":
-            events = os.path.join(program.runtime, "ornifel-wsl-setup", "events")
-            if not wait_for(lambda: os.path.isdir(events) or not program.alive(), 20):
+            # Set before the wizard listens, an event would be cleared as a stale one.
+            if not program.wait_log('Listening for the event "Local\\%s-close-oobe"' % DISTRO, 20):
                 raise CheckFailed("the named events were never listened for")
             program.set_event("registered")
         self.window = window = Window(program)
@@ -634,7 +637,10 @@ class CaseRun:
             self.failed.append("the server wrote no record of what it received")
             return
         posts = record.get("posts", [])
+        log = self.program.log()
         for page in self.saved:
+            if "==> " + ANSWER_LABEL[page] not in log:
+                continue  # not answered: the server died first, and the count of errors tells
             if page == PROFILE:
                 bodies = [p["body"] for p in posts if p["path"] == "/identity"]
                 self.check(bodies and posted_identity_ok(bodies[-1]), "the identity sent is not the one typed")
