@@ -50,9 +50,19 @@ class HostWindow(unittest.TestCase):
         app = self.find_app()
         frame = app.child(roleName="frame", recursive=False)
         # The default size is the window's content; the header bar and borders come on top.
-        sizes = [tuple(n.size) for n in frame.findChildren(lambda n: n.roleName in ("filler", "panel"))]
-        self.assertIn((960, 680), sizes)
-        buttons = [b for b in frame.findChildren(lambda n: n.roleName == "push button") if b.showing]
+        boxes = frame.findChildren(lambda n: n.roleName in ("filler", "panel"))
+        content = [n for n in boxes if tuple(n.size) == (960, 680)]
+        self.assertTrue(content, [tuple(n.size) for n in boxes])
+
+        # Outside the content (whose pages have buttons of their own), the header bar's only one.
+        def inside(node, ancestor):
+            while node is not None:
+                if node == ancestor:
+                    return True
+                node = node.parent
+            return False
+        buttons = [b for b in frame.findChildren(lambda n: n.roleName == "push button")
+                   if b.showing and not inside(b, content[0])]
         self.assertEqual([b.name for b in buttons], ["Close"])
 
         wid = self.window_id()

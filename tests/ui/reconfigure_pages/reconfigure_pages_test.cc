@@ -87,7 +87,7 @@ class ReconfigurePagesTest : public ::testing::Test {
   // What the user does: select everything in the field and type over it.
   void retype(ornifel_wizard::ValidatedFormField& field, const std::string& text) {
     field.entry().grab_focus();
-    pressKey(field.entry(), GDK_KEY_a, GDK_CONTROL_MASK);
+    field.entry().select_region(0, -1);
     if (text.empty())
       pressKey(field.entry(), GDK_KEY_BackSpace);
     else
