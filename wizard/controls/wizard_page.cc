@@ -37,6 +37,9 @@ WizardPage::WizardPage() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
   get_style_context()->add_class("wizard-page");
   title_.set_xalign(0);
   title_.set_line_wrap(true);
+  // Wraps at the page's width: a long title (or large text) must not widen the window, whose
+  // size is fixed.
+  title_.set_max_width_chars(1);
   title_.get_style_context()->add_class("title-1");
   title_.set_margin_start(kSpacing);
   title_.set_margin_end(kSpacing);

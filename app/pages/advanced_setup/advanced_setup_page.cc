@@ -37,6 +37,7 @@ AdvancedSetupPage::AdvancedSetupPage(std::shared_ptr<AdvancedSetupModel> model) 
   resolvConfGeneration_.set_margin_top(kGap);
   column_.pack_start(resolvConfGeneration_, Gtk::PACK_SHRINK);
   scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  scroller_.set_can_focus(false);  // the controls take the focus, not an unnamed stop around them
   scroller_.add(column_);
   scroller_.show_all();
   setContent(&scroller_);

@@ -55,6 +55,7 @@ ConfigurationUIPage::ConfigurationUIPage(std::shared_ptr<ConfigurationUIModel> m
   column_.pack_start(autoMountSection_, Gtk::PACK_SHRINK);
   column_.pack_start(interoperabilitySection_, Gtk::PACK_SHRINK);
   scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  scroller_.set_can_focus(false);  // the controls take the focus, not an unnamed stop around them
   scroller_.add(column_);
   scroller_.show_all();
   setContent(&scroller_);
