@@ -63,6 +63,7 @@ LogView::LogView(engine::Stream<std::string> stream, LogViewStyle style, int max
   get_style_context()->add_class("log-view");
   set_shadow_type(Gtk::SHADOW_NONE);
   set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  set_can_focus(false);  // the text takes the focus, not an unnamed stop around it
   view_.set_buffer(offScreen_);
   view_.set_editable(false);
   view_.set_cursor_visible(false);

@@ -183,6 +183,8 @@ bool _SlideButton::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
 SlideShow::SlideShow(const std::vector<Gtk::Widget*>& slides, SlideShowOptions options)
     : options_(options), motion_(*this, kEaseInOut, options.transitionDuration) {
   set_can_focus(true);
+  // A series of panels shown one at a time, turned with the arrow keys.
+  get_accessible()->set_role(Atk::ROLE_PAGE_TAB_LIST);
   get_style_context()->add_class("slide-show");
   for (Gtk::Widget* slide : slides) {
     pager_.add(*slide);
@@ -284,6 +286,33 @@ bool SlideShow::on_key_press_event(GdkEventKey* event) {
     }
   }
   return Gtk::Overlay::on_key_press_event(event);
+}
+
+void SlideShow::setTakesFocus(bool takesFocus) {
+  takesFocus_ = takesFocus;
+  set_can_focus(takesFocus);
+}
+
+// One stop for the show (where the arrows turn the slides), then the controls of the slide it
+// shows; a focusable container would otherwise keep Tab on itself and never reach them.
+bool SlideShow::on_focus(Gtk::DirectionType direction) {
+  if (!takesFocus_) return false;
+  const bool forward = direction == Gtk::DIR_TAB_FORWARD;
+  const bool backward = direction == Gtk::DIR_TAB_BACKWARD;
+  if (!forward && !backward) return Gtk::Overlay::on_focus(direction);
+  auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+  Gtk::Widget* focus = window ? window->get_focus() : nullptr;
+  if (focus == this) return forward && pager_.child_focus(direction);
+  if (focus && focus->is_ancestor(*this)) {
+    if (pager_.child_focus(direction)) return true;
+    if (!backward) return false;
+    grab_focus();  // back past the slide's first control: the show itself
+    return true;
+  }
+  // Coming from outside: forwards the show first, backwards the slide's last control first.
+  if (backward && pager_.child_focus(direction)) return true;
+  grab_focus();
+  return true;
 }
 
 bool SlideShow::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {

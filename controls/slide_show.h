@@ -94,12 +94,18 @@ class SlideShow : public Gtk::Overlay {
   // accessible name of the slide it rests on.
   void setButtonNames(const Glib::ustring& previous, const Glib::ustring& next);
 
+  // Whether Tab stops on the show and on the controls of its slide (a link); not while
+  // something covers the show.
+  void setTakesFocus(bool takesFocus);
+  bool takesFocus() const { return takesFocus_; }
+
   Pager& pager() { return pager_; }
   _SlideButton& previousButton() { return previous_; }
   _SlideButton& nextButton() { return next_; }
 
  protected:
   bool on_key_press_event(GdkEventKey* event) override;
+  bool on_focus(Gtk::DirectionType direction) override;
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 
  private:
@@ -113,6 +119,7 @@ class SlideShow : public Gtk::Overlay {
   Tween motion_;
   engine::Timer timer_;
   int namedAfter_ = -1;
+  bool takesFocus_ = true;
   std::vector<sigc::connection> nameChanges_;
 };
 

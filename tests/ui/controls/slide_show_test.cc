@@ -162,3 +162,42 @@ TEST_F(SlideShowTest, ScreenReadersHearTheSlideAndTheButtonsKeepTheirEdgesRightT
   ASSERT_TRUE(s.nextButton().translate_coordinates(s, 0, 0, x, y));
   EXPECT_EQ(x + 40, s.get_allocated_width());
 }
+
+// Tab stops on the show (the arrows turn its slides there), then on the controls of the slide
+// it shows, and moves on; Shift+Tab comes the same way back. Covered, the show is no stop at all.
+TEST_F(SlideShowTest, TabReachesTheShowAndTheControlsOfItsSlideButNotWhileItTakesNoFocus) {
+  std::vector<Gtk::Widget*> slides{Gtk::make_managed<Gtk::Label>("Slide 1"), Gtk::make_managed<Gtk::Box>()};
+  auto* onSlide = Gtk::make_managed<Gtk::Button>("on the second slide");
+  static_cast<Gtk::Box*>(slides[1])->pack_start(*onSlide, Gtk::PACK_SHRINK);
+  for (auto* slide : slides) slide->set_size_request(400, 240);
+  auto& s = *Gtk::make_managed<SlideShow>(slides, SlideShowOptions{.transitionDuration = 10ms, .interval = 1h});
+  Gtk::Box column{Gtk::ORIENTATION_VERTICAL};
+  Gtk::Button after{"after the show"};
+  column.pack_start(s);
+  column.pack_start(after);
+  window_.add(column);
+  window_.show_all();
+  // Keys go to the focus of an active window; without a window manager present() makes it so.
+  window_.present();
+  ASSERT_TRUE(runUntil([&] { return window_.is_active() && s.get_allocated_width() > 1; }));
+
+  auto walk = [&](GdkModifierType state) {
+    std::vector<Gtk::Widget*> stops;
+    for (int i = 0; i < 3; ++i) {
+      pressKey(after, GDK_KEY_Tab, state);
+      stops.push_back(window_.get_focus());
+    }
+    return stops;
+  };
+  after.grab_focus();
+  EXPECT_EQ(walk(GdkModifierType(0)), (std::vector<Gtk::Widget*>{&s, &after, &s})) << "nothing to reach on slide 1";
+  s.animateToSlide(1);
+  ASSERT_TRUE(restsOn(s, 1));
+  after.grab_focus();
+  EXPECT_EQ(walk(GdkModifierType(0)), (std::vector<Gtk::Widget*>{&s, onSlide, &after}));
+  EXPECT_EQ(walk(GDK_SHIFT_MASK), (std::vector<Gtk::Widget*>{onSlide, &s, &after}));
+
+  s.setTakesFocus(false);
+  EXPECT_EQ(walk(GdkModifierType(0)), (std::vector<Gtk::Widget*>{&after, &after, &after}));
+  window_.remove();
+}
