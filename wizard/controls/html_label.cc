@@ -1,5 +1,6 @@
 #include "wizard/controls/html_label.h"
 
+#include <atk/atk.h>
 #include <glib.h>
 
 #include <algorithm>
@@ -181,6 +182,28 @@ std::string htmlToPangoMarkup(std::string_view input, bool plainLinks) {
   return out;
 }
 
+void nameLinks(Gtk::Label& label) {
+  AtkObject* accessible = gtk_widget_get_accessible(GTK_WIDGET(label.gobj()));
+  const std::string text = label.get_text();
+  // The links are the label's accessible children; each knows its stretch of the text (GTK
+  // gives it in bytes).
+  for (int i = 0, count = atk_object_get_n_accessible_children(accessible); i < count; ++i) {
+    AtkObject* child = atk_object_ref_accessible_child(accessible, i);
+    if (child && ATK_IS_HYPERLINK_IMPL(child)) {
+      if (AtkHyperlink* link = atk_hyperlink_impl_get_hyperlink(ATK_HYPERLINK_IMPL(child))) {
+        const int start = atk_hyperlink_get_start_index(link), end = atk_hyperlink_get_end_index(link);
+        if (start >= 0 && end > start && static_cast<std::size_t>(end) <= text.size()) {
+          const std::string name = text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
+          if (g_utf8_validate(name.data(), static_cast<gssize>(name.size()), nullptr))
+            atk_object_set_name(child, name.c_str());
+        }
+        g_object_unref(link);
+      }
+    }
+    if (child) g_object_unref(child);
+  }
+}
+
 HtmlLabel::HtmlLabel() : css_(Gtk::CssProvider::create()) {
   set_xalign(0);
   set_line_wrap(true);
@@ -204,6 +227,7 @@ void HtmlLabel::setHtml(std::string_view html) {
   if (html == html_) return;
   html_ = std::string(html);
   set_markup(htmlToPangoMarkup(html_));
+  nameLinks(*this);
 }
 
 }  // namespace ornifel_wizard

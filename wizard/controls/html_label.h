@@ -17,6 +17,10 @@ namespace ornifel_wizard {
 // `plainLinks`, link text is not underlined.
 std::string htmlToPangoMarkup(std::string_view html, bool plainLinks = true);
 
+// Names each link of a label after its text, which GTK leaves to nobody: screen readers would
+// announce a nameless link. Call it after every set_markup().
+void nameLinks(Gtk::Label& label);
+
 class HtmlLabel : public Gtk::Label {
  public:
   HtmlLabel();

@@ -3,6 +3,8 @@
 
 #include <gtkmm.h>
 
+#include <algorithm>
+
 #include "service/service_registry.h"
 #include "support/main_loop.h"
 #include "support/ui_input.h"
@@ -125,4 +127,30 @@ TEST_F(HtmlLabelTest, AClickOrEnterOpensTheLink) {
                          y - area.get_y() + PANGO_PIXELS(where.y + where.height / 2));
   pumpFor(std::chrono::milliseconds(30));
   EXPECT_EQ(launcher_->urls, (std::vector<std::string>{"https://example.org/doc"}));
+}
+
+// Screen readers hear each link by its text; the label keeps its own name.
+TEST_F(HtmlLabelTest, EachLinkIsNamedAfterItsText) {
+  struct Case {
+    const char* html;
+    std::vector<std::string> names;  // sorted
+  };
+  const Case cases[] = {
+      {"Read <a href=\"https://example.org/1\">one</a> or <a href=\"https://example.org/2\">two</a>.", {"one", "two"}},
+      {"Now <a href=\"https://example.org/3\">\u00e9t\u00e9 \u65e5\u672c</a> and more", {"\u00e9t\u00e9 \u65e5\u672c"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.html);
+    label_.setHtml(c.html);
+    AtkObject* accessible = gtk_widget_get_accessible(GTK_WIDGET(label_.gobj()));
+    std::vector<std::string> names;
+    for (int i = 0; i < atk_object_get_n_accessible_children(accessible); ++i) {
+      AtkObject* child = atk_object_ref_accessible_child(accessible, i);
+      if (atk_object_get_role(child) == ATK_ROLE_LINK) names.push_back(atk_object_get_name(child) ?: "");
+      g_object_unref(child);
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, c.names);
+    EXPECT_EQ(atk_object_get_name(accessible), std::string(label_.get_text()));
+  }
 }
