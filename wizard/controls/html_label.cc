@@ -182,9 +182,9 @@ std::string htmlToPangoMarkup(std::string_view input, bool plainLinks) {
   return out;
 }
 
-void nameLinks(Gtk::Label& label) {
-  AtkObject* accessible = gtk_widget_get_accessible(GTK_WIDGET(label.gobj()));
-  const std::string text = label.get_text();
+namespace {
+
+void nameLinksNow(AtkObject* accessible, const std::string& text) {
   // The links are the label's accessible children; each knows its stretch of the text (GTK
   // gives it in bytes).
   for (int i = 0, count = atk_object_get_n_accessible_children(accessible); i < count; ++i) {
@@ -202,6 +202,23 @@ void nameLinks(Gtk::Label& label) {
     }
     if (child) g_object_unref(child);
   }
+}
+
+}  // namespace
+
+void nameLinks(Gtk::Label& label) {
+  AtkObject* accessible = gtk_widget_get_accessible(GTK_WIDGET(label.gobj()));
+  static const GQuark watched = g_quark_from_static_string("ornifel-links-named");
+  if (!g_object_get_qdata(G_OBJECT(accessible), watched)) {
+    g_object_set_qdata(G_OBJECT(accessible), watched, GINT_TO_POINTER(1));
+    // GTK makes the links anew for a new text and when the label enters a window.
+    g_signal_connect(accessible, "children-changed::add",
+                     G_CALLBACK(+[](AtkObject* self, guint, gpointer, gpointer data) {
+                       nameLinksNow(self, gtk_label_get_text(GTK_LABEL(data)));
+                     }),
+                     label.gobj());
+  }
+  nameLinksNow(accessible, label.get_text());
 }
 
 HtmlLabel::HtmlLabel() : css_(Gtk::CssProvider::create()) {

@@ -17,8 +17,9 @@ namespace ornifel_wizard {
 // `plainLinks`, link text is not underlined.
 std::string htmlToPangoMarkup(std::string_view html, bool plainLinks = true);
 
-// Names each link of a label after its text, which GTK leaves to nobody: screen readers would
-// announce a nameless link. Call it after every set_markup().
+// Names each link of a label after its text, which GTK leaves to nobody (screen readers would
+// announce a nameless link): now, and whenever GTK makes the links anew (a new markup, the
+// label entering a window).
 void nameLinks(Gtk::Label& label);
 
 class HtmlLabel : public Gtk::Label {

@@ -129,6 +129,22 @@ TEST_F(HtmlLabelTest, AClickOrEnterOpensTheLink) {
   EXPECT_EQ(launcher_->urls, (std::vector<std::string>{"https://example.org/doc"}));
 }
 
+namespace {
+
+std::vector<std::string> linkNames(Gtk::Label& label) {
+  AtkObject* accessible = gtk_widget_get_accessible(GTK_WIDGET(label.gobj()));
+  std::vector<std::string> names;
+  for (int i = 0; i < atk_object_get_n_accessible_children(accessible); ++i) {
+    AtkObject* child = atk_object_ref_accessible_child(accessible, i);
+    if (atk_object_get_role(child) == ATK_ROLE_LINK) names.push_back(atk_object_get_name(child) ?: "");
+    g_object_unref(child);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
 // Screen readers hear each link by its text; the label keeps its own name.
 TEST_F(HtmlLabelTest, EachLinkIsNamedAfterItsText) {
   struct Case {
@@ -142,15 +158,20 @@ TEST_F(HtmlLabelTest, EachLinkIsNamedAfterItsText) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.html);
     label_.setHtml(c.html);
-    AtkObject* accessible = gtk_widget_get_accessible(GTK_WIDGET(label_.gobj()));
-    std::vector<std::string> names;
-    for (int i = 0; i < atk_object_get_n_accessible_children(accessible); ++i) {
-      AtkObject* child = atk_object_ref_accessible_child(accessible, i);
-      if (atk_object_get_role(child) == ATK_ROLE_LINK) names.push_back(atk_object_get_name(child) ?: "");
-      g_object_unref(child);
-    }
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, c.names);
-    EXPECT_EQ(atk_object_get_name(accessible), std::string(label_.get_text()));
+    EXPECT_EQ(linkNames(label_), c.names);
+    EXPECT_EQ(atk_object_get_name(gtk_widget_get_accessible(GTK_WIDGET(label_.gobj()))), std::string(label_.get_text()));
   }
+}
+
+// GTK makes the links anew when the label enters a window, as a page's header does.
+TEST(HtmlLabelLinks, NamesStayWhenTheLabelEntersAWindow) {
+  if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
+  HtmlLabel label;
+  label.setHtml("Read <a href=\"https://example.org/1\">one</a>.");
+  Gtk::Window window;
+  window.add(label);
+  window.show_all();
+  pumpFor(std::chrono::milliseconds(30));
+  EXPECT_EQ(linkNames(label), std::vector<std::string>{"one"});
+  window.remove();
 }
