@@ -130,7 +130,7 @@ void ProfileSetupPage::update() {
   header_.setHtml(l10n.profileSetupHeader());
 
   auto model = model_;
-  if (model->identitySent()) {
+  if (model->identitySent() && !passwordsForgotten_) {
     // Sliding out: the fields keep what they show until the page is hidden.
     setActions({ornifel_wizard::WizardAction::back(*this), ornifel_wizard::WizardAction::next(*this, {.enabled = false})});
     return;
@@ -205,10 +205,12 @@ void ProfileSetupPage::followWidth(int contentWidth) {
   });
 }
 
-// Once the identity has gone, the entries drop the passwords too; only when hidden, so that
-// the page sliding out does not flash an empty form.
+// Once the identity has gone, the fields drop the passwords too (their texts, and the copies in
+// their descriptions); only when hidden, so that the page sliding out does not flash an empty form.
 void ProfileSetupPage::forgetPasswords() {
-  if (!model_->identitySent()) return;
+  if (!model_->identitySent() || passwordsForgotten_) return;
+  passwordsForgotten_ = true;
+  update();
   for (ValidatedFormField* field : {password_, confirmation_})
     if (!field->text().empty()) field->entry().set_text("");
 }

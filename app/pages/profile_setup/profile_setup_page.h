@@ -60,6 +60,7 @@ class ProfileSetupPage : public ornifel_wizard::WizardPage {
   int pendingContentWidth_ = 0;
   bool loaded_ = false;
   bool focusGiven_ = false;
+  bool passwordsForgotten_ = false;
   sigc::connection modelChanged_;
   sigc::connection widthChange_;
 };

@@ -82,6 +82,9 @@ class ProfileSetupTest : public ::testing::Test {
     const std::size_t loadsBefore = loads();
     window_.add(*page_);
     window_.show_all();
+    // Keys reach an active window; without a window manager, present() gives it the X focus.
+    window_.present();
+    EXPECT_TRUE(runUntil([&] { return window_.is_active(); }));
     EXPECT_TRUE(runUntil([&] { return loads() == loadsBefore + 1 && page_->get_allocated_width() > 1; }));
     pumpFor(std::chrono::milliseconds(30));
     return *page_;

@@ -94,6 +94,9 @@ class SelectLanguageTest : public ::testing::Test {
     window_.set_default_size(960, 680);
     window_.add(*app_);
     window_.show_all();
+    // Keys reach an active window; without a window manager, present() gives it the X focus.
+    window_.present();
+    EXPECT_TRUE(runUntil([&] { return window_.is_active(); }));
     wizard_ = dynamic_cast<ornifel_wizard::Wizard*>(app_->get_children().at(0));
     page_ = dynamic_cast<SelectLanguagePage*>(wizard_->get_visible_child());
     EXPECT_TRUE(runUntil([&] { return page_->list().get_children().size() == 73 && page_->listView().get_vadjustment()->get_upper() > 0; }));
