@@ -15,6 +15,13 @@ const ornifel_logger::Logger& log() {
   return logger;
 }
 
+// Ends the wait when nothing can answer any more: the server is being stopped, or its launcher ended.
+void giveUpIfGone(const std::function<bool()>& stopped, const std::function<std::optional<std::string>()>& ended) {
+  if (stopped && stopped()) throw ServerStartCancelled();
+  if (!ended) return;
+  if (auto how = ended()) throw ServerEndedError(*how);
+}
+
 bool isStartingUp(ApplicationState state) {
   return state == ApplicationState::STARTING_UP || state == ApplicationState::CLOUD_INIT_WAIT ||
          state == ApplicationState::EARLY_COMMANDS;
@@ -25,7 +32,8 @@ engine::Future<Endpoint> startServer(std::shared_ptr<PendrelProcess> process, En
                                      std::map<std::string, std::string> extraEnvironment) {
   auto started = process->start(std::move(extraArguments), std::move(extraEnvironment));
   co_await started;
-  auto ready = waitPendrel(endpoint, timing, [process] { return process->stopRequested(); });
+  auto ready = waitPendrel(
+      endpoint, timing, [process] { return process->stopRequested(); }, [process] { return process->ended(); });
   co_await ready;
   co_return endpoint;
 }
@@ -43,7 +51,8 @@ engine::Future<Endpoint> PendrelServer::start(std::vector<std::string> extraArgu
 
 engine::Future<void> PendrelServer::stop() { return process_->stop(); }
 
-engine::Future<void> waitPendrel(Endpoint endpoint, ReadinessTiming timing, std::function<bool()> stopped) {
+engine::Future<void> waitPendrel(Endpoint endpoint, ReadinessTiming timing, std::function<bool()> stopped,
+                                 std::function<std::optional<std::string>()> ended) {
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timing.interval * timing.attempts);
   log().info("Waiting server up to " + std::to_string(seconds.count()) + " seconds");
   auto session = std::make_shared<HttpSession>(endpoint);
@@ -60,17 +69,18 @@ engine::Future<void> waitPendrel(Endpoint endpoint, ReadinessTiming timing, std:
       log().info(toString(status.state()));
       if (!isStartingUp(status.state())) break;
     } catch (const engine::GioError& error) {
-      if (stopped && stopped()) throw ServerStartCancelled();
+      giveUpIfGone(stopped, ended);
       if (last) throw;
       failure = error.what();
     } catch (const FormatError& error) {
-      if (stopped && stopped()) throw ServerStartCancelled();
+      giveUpIfGone(stopped, ended);
       if (last) throw;
       failure = error.what();
     }
     if (!failure.empty()) log().error(failure);
-    co_await engine::delay(timing.interval);
-    if (stopped && stopped()) throw ServerStartCancelled();
+    engine::Future<void> paused = engine::delay(timing.interval);
+    co_await paused;
+    giveUpIfGone(stopped, ended);
   }
   session->close();
 }

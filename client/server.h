@@ -6,11 +6,13 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "client/endpoint.h"
 #include "client/server/process.h"
+#include "engine/error.h"
 #include "engine/future.h"
 
 namespace pendrel_client {
@@ -40,12 +42,21 @@ class PendrelServer {
   ReadinessTiming timing_;
 };
 
+// The launcher ended before the server was ready: nothing will answer any more.
+class ServerEndedError : public engine::Error {
+ public:
+  explicit ServerEndedError(const std::string& how)
+      : engine::Error("The installer server's launcher " + how + " before the server was ready") {}
+};
+
 // The readiness wait: asks for the status until the state is past start-up, retrying transport
 // and parsing failures; any other failure ends it at once. Thirty start-up answers in a row end
 // it normally (the status monitor follows the server from there). Once `stopped` says so, the
 // wait gives up with ServerStartCancelled instead of reporting the failures of a server that
-// is being ended.
+// is being ended; once `ended` tells how the launcher ended, it fails with ServerEndedError
+// instead of asking a server that is gone until the attempts run out.
 engine::Future<void> waitPendrel(Endpoint endpoint, ReadinessTiming timing = {},
-                                 std::function<bool()> stopped = {});
+                                 std::function<bool()> stopped = {},
+                                 std::function<std::optional<std::string>()> ended = {});
 
 }  // namespace pendrel_client

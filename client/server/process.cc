@@ -268,6 +268,7 @@ engine::Future<void> PendrelProcess::start(std::vector<std::string> extraArgumen
 
   startChild(arguments, environment);
   auto child = child_;
+  engine::unawaited(noteEnd(child));
   // Through the shared writers, which never block the loop and keep the server's lines apart
   // from our own log lines.
   engine::unawaited(ornifel_logger::relayLines(
@@ -284,6 +285,19 @@ engine::Future<void> PendrelProcess::start(std::vector<std::string> extraArgumen
   // A stop that came meanwhile ends the child; a pid file written now would outlive it.
   if (stopRequested_) throw ServerStartCancelled();
   if (childPid_) co_await writePidFile(*childPid_);
+}
+
+// Remembers how the launcher ended, without keeping this object alive for it.
+engine::Future<void> PendrelProcess::noteEnd(std::shared_ptr<GSubprocess> child) {
+  std::weak_ptr<PendrelProcess> owner = weak_from_this();
+  auto exited = waitForExit(child, std::nullopt);
+  co_await exited;
+  auto self = owner.lock();
+  if (!self) co_return;
+  GSubprocess* process = child.get();
+  self->ended_ = g_subprocess_get_if_signaled(process)
+                     ? "was killed by signal " + std::to_string(g_subprocess_get_term_sig(process))
+                     : "ended with status " + std::to_string(g_subprocess_get_exit_status(process));
 }
 
 engine::Future<void> PendrelProcess::stop() {

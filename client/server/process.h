@@ -62,6 +62,8 @@ class PendrelProcess : public std::enable_shared_from_this<PendrelProcess> {
 
   // Whether `stop` has been called: from then on the process is never started.
   bool stopRequested() const { return stopRequested_; }
+  // Once the launcher has ended: how, e.g. "ended with status 1" or "was killed by signal 9".
+  const std::optional<std::string>& ended() const { return ended_; }
 
   // Whether `commandLine` (as in /proc/PID/cmdline) is this launcher running this server in
   // this distribution; later arguments (port, options) may differ from one run to the next.
@@ -83,6 +85,7 @@ class PendrelProcess : public std::enable_shared_from_this<PendrelProcess> {
  private:
   engine::Future<void> endLeftoverServer();
   void startChild(const std::vector<std::string>& arguments, const Environment& environment);
+  engine::Future<void> noteEnd(std::shared_ptr<GSubprocess> child);
 
   std::string executable_;
   std::vector<std::string> arguments_;
@@ -94,6 +97,7 @@ class PendrelProcess : public std::enable_shared_from_this<PendrelProcess> {
   std::chrono::milliseconds stopTimeout_ = kStopTimeout;
   bool started_ = false;
   bool stopRequested_ = false;
+  std::optional<std::string> ended_;
   // Completes when `stop` is first called: wakes a start that waits for the before-start signal.
   engine::Completer<void> stopRequest_;
   // Completes when the start under way has ended, whichever way.

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "client/server.h"
 #include "client/server/pidfile.h"
 #include "client/server/process.h"
 #include "engine/gio_async.h"
@@ -601,3 +602,29 @@ TEST_F(ServerLaunchTest, StopBeforeStartOnlyRemovesThePidFile) {
 }
 
 }  // namespace
+
+// A launcher that fails at once ends the readiness wait at once, saying how it ended, instead of
+// asking a server that is gone until every attempt has run out.
+TEST_F(ServerLaunchTest, TheReadinessWaitEndsWhenTheLauncherEnds) {
+  useLauncherScript("echo 'no such distribution' >&2\nexit 3\n");
+  ReservedPort port;
+  port.close();  // as after the launch: nothing listens until the server would
+  auto process = make(serverCommand(port.port()));
+  pendrel_client::PendrelServer server(process, pendrel_client::Endpoint::localhost(port.port()),
+                                       {.attempts = 30, .interval = 100ms});
+  engine::Future<pendrel_client::Endpoint> started = server.start();
+  testing_support::runUntil([&] { return started.isCompleted(); }, 20s);
+  ASSERT_TRUE(started.hasError());
+  try {
+    std::rethrow_exception(started.errorPtr());
+  } catch (const pendrel_client::ServerEndedError& error) {
+    EXPECT_THAT(error.what(), HasSubstr("ended with status 3"));
+  } catch (...) {
+    FAIL() << engine::describe(std::current_exception()).message;
+  }
+  std::size_t refused = 0;
+  for (std::size_t at = output().find("ERROR pendrel_server"); at != std::string::npos;
+       at = output().find("ERROR pendrel_server", at + 1))
+    ++refused;
+  EXPECT_LT(refused, 5u) << output();  // not thirty attempts
+}
