@@ -60,12 +60,15 @@ void Pager::on_remove(Gtk::Widget* child) {
 
 // The size of the first page: the show is as large as its first slide. Its height is taken at
 // the slide's natural width, not at its narrowest: wrapped text measured at the narrowest width
-// would ask for a window far taller than the slide ever needs.
+// would ask for a window far taller than the slide ever needs. Its width asks for no more than
+// the slide's narrowest: the window's size is fixed, and large text would otherwise widen it
+// rather than wrap.
 Gtk::SizeRequestMode Pager::get_request_mode_vfunc() const { return Gtk::SIZE_REQUEST_CONSTANT_SIZE; }
 
 void Pager::get_preferred_width_vfunc(int& minimum, int& natural) const {
   minimum = natural = 0;
   if (!pages_.empty()) pages_.front()->get_preferred_width(minimum, natural);
+  natural = minimum;
 }
 
 void Pager::get_preferred_height_vfunc(int& minimum, int& natural) const {

@@ -276,6 +276,8 @@ void InstallationSlidesPage::update() {
   const bool failed = isErrorState(state);
   errorLayer_.setShown(failed);
   journalLayer_.setShown(model_->isLogVisible());
+  // Under the error screen or the journal, the slides are no place for the keyboard.
+  slideShow_->setTakesFocus(!failed && !model_->isLogVisible());
   if (journalButton_.get_active() != model_->isLogVisible()) journalButton_.set_active(model_->isLogVisible());
 
   indicator_.set_visible_child(failed ? "error" : state == InstallationState::registering ? "spinner" : "ring");

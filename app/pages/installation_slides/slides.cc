@@ -8,6 +8,7 @@
 #include "app/locale.h"
 #include "engine/binding.h"
 #include "logger/logger.h"
+#include "wizard/controls/html_label.h"
 #include "wizard/locale_scope.h"
 #include "wizard/utils/url_launcher.h"
 
@@ -20,7 +21,8 @@ const ornifel_logger::Logger& log() {
   return logger;
 }
 
-// Sizes follow the toolkit's type scale: body 14, large body 16, large title 22, large headline 32.
+// Sizes follow the toolkit's type scale: body 14, large body 16, large title 22, large headline 32
+// (pixels at the standard 96 dpi). They are given in points, which follow the desktop's text size.
 constexpr char kStyles[] = R"css(
 .slide-title-bar {
   background-color: @theme_bg_color;
@@ -32,15 +34,15 @@ constexpr char kStyles[] = R"css(
   font-size: 1.15em;
 }
 .slide label.slide-heading {
-  font-size: 32px;
+  font-size: 24pt;
   color: #ffffff;
 }
 .slide label.slide-body {
-  font-size: 22px;
+  font-size: 16.5pt;
   color: #ffffff;
 }
 .slide label.slide-body-large {
-  font-size: 16px;
+  font-size: 12pt;
   color: #ffffff;
 }
 .slide label link,
@@ -59,7 +61,7 @@ constexpr char kStyles[] = R"css(
 }
 label.code-label {
   font-family: "Ornifel Mono", monospace;
-  font-size: 16px;
+  font-size: 12pt;
   background-color: @theme_selected_bg_color;
   color: @theme_selected_fg_color;
   padding: 1px 6px;
@@ -123,6 +125,10 @@ _CodeLabel::_CodeLabel(const Glib::ustring& command) : Gtk::Label(command) {
   set_valign(Gtk::ALIGN_END);
   set_selectable(true);  // to copy the command into a shell
   set_can_focus(false);
+  // A long distribution name (or large text) breaks the command at a space rather than cut it
+  // off at the window's edge.
+  set_line_wrap(true);
+  set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
 }
 
 // ---- SlidePicture ----
@@ -306,6 +312,7 @@ void Slide::applyTexts(const AppLocalizations& l10n) {
   for (Line& line : lines_) {
     if (auto* label = dynamic_cast<Gtk::Label*>(line.widget)) {
       label->set_markup(markupOf(line.spans, l10n));
+      ornifel_wizard::nameLinks(*label);
       continue;
     }
     auto pieces = static_cast<Gtk::Box*>(line.widget)->get_children();

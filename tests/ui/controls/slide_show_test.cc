@@ -201,3 +201,20 @@ TEST_F(SlideShowTest, TabReachesTheShowAndTheControlsOfItsSlideButNotWhileItTake
   EXPECT_EQ(walk(GdkModifierType(0)), (std::vector<Gtk::Widget*>{&after, &after, &after}));
   window_.remove();
 }
+
+// The window's size is fixed: a slide whose text would like more room (large text) wraps in
+// the width the window has instead of widening it.
+TEST_F(SlideShowTest, ASlideThatWouldLikeMoreRoomWrapsInsteadOfWideningTheWindow) {
+  auto* wide = Gtk::make_managed<Gtk::Label>(std::string(40, 'x') + " " + std::string(400, 'y'));
+  wide->set_line_wrap(true);
+  wide->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+  auto& s = *Gtk::make_managed<SlideShow>(std::vector<Gtk::Widget*>{wide}, SlideShowOptions{.interval = 1h});
+  window_.set_default_size(400, 300);
+  window_.set_resizable(false);
+  window_.add(s);
+  window_.show_all();
+  ASSERT_TRUE(runUntil([&] { return s.get_allocated_width() > 1; }));
+  pumpFor(50ms);
+  EXPECT_EQ(window_.get_allocated_width(), 400);
+  EXPECT_GT(wide->get_layout()->get_line_count(), 1);
+}
