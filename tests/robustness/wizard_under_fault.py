@@ -443,7 +443,7 @@ class CaseRun:
         if case.step == "start":
             self.fault_fell()
             if case.place.name == "readiness" and case.kind == "die":
-                # Thirty attempts a second apart, then the start gives up.
+                # The start gives up: at once when the launcher has ended, else after 30 attempts.
                 program.wait_log("The installer server did not come up", 40)
             self.settle()
             window.probe()
