@@ -1,0 +1,402 @@
+"""An accessibility audit of the page a window shows, read through AT-SPI as a screen reader
+reads it, and a walk of its focus chain with Tab and Shift+Tab as a keyboard user goes round it.
+
+    findings = audit_page(frame, title="Profile setup")
+
+returns every fault found on the page as a line of text (an empty list when there is none):
+- a control that takes the focus without a name, or with a role that is not a control's;
+- a control whose name is not the text it shows, or whose description is not its second line;
+- a text field without a labelled-by relation to the label shown for it, or whose description
+  is not the helper or error line shown under it;
+- a page title that is not a heading;
+- a control that Tab does not reach, Tab going back up the page, or Shift+Tab not going the
+  same way back.
+"""
+import time
+
+import pyatspi
+from dogtail import rawinput
+
+# What a control that takes the focus may be.
+CONTROL_ROLES = {"push button", "toggle button", "check box", "radio button", "text", "password text", "entry",
+                 "list item", "link", "scroll pane", "page tab", "page tab list", "combo box", "spin button",
+                 "slider"}
+FIELD_ROLES = {"text", "password text", "entry"}
+# Containers whose items are one stop of the focus chain: arrows move among the items.
+LIST_ROLES = {"list box", "list", "tree", "tree table", "table"}
+LABEL_ROLES = {"label"}
+# Controls that show their name as text.
+TEXT_CONTROL_ROLES = {"push button", "toggle button", "check box", "radio button", "list item", "link", "page tab"}
+
+
+class Node:
+    """What the audit reads of one accessible, read once."""
+
+    def __init__(self, accessible, parent=None):
+        self.accessible = accessible
+        self.parent = parent
+        self.role = accessible.getRoleName()
+        self.name = accessible.name or ""
+        self.description = accessible.description or ""
+        states = live_states(accessible)
+        self.showing = states.contains(pyatspi.STATE_SHOWING)
+        self.focusable = states.contains(pyatspi.STATE_FOCUSABLE)
+        self.sensitive = states.contains(pyatspi.STATE_SENSITIVE)
+        self.editable = states.contains(pyatspi.STATE_EDITABLE)
+        self.children = []
+        try:
+            extents = accessible.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            self.box = (extents.x, extents.y, extents.width, extents.height)
+        except NotImplementedError:
+            self.box = (0, 0, 0, 0)
+
+    def __str__(self):
+        return "%s %r" % (self.role, self.name)
+
+    def ancestors(self):
+        node = self.parent
+        while node:
+            yield node
+            node = node.parent
+
+    def descendants(self):
+        for child in self.children:
+            yield child
+            yield from child.descendants()
+
+    def list_ancestor(self):
+        return next((a for a in self.ancestors() if a.role in LIST_ROLES), None)
+
+    def relation_targets(self, kind):
+        targets = []
+        for relation in self.accessible.getRelationSet():
+            if relation.getRelationType() == kind:
+                targets += [relation.getTarget(i) for i in range(relation.getNTargets())]
+        return targets
+
+
+def read_tree(root):
+    """The showing part of the tree under `root`, as Nodes; nodes that vanish while being read
+    (a page sliding out) are left out."""
+    def read(accessible, parent):
+        try:
+            node = Node(accessible, parent)
+        except Exception:  # gone meanwhile
+            return None
+        if not node.showing and parent is not None:
+            return None
+        for child in accessible:
+            if child is not None:
+                read_child = read(child, node)
+                if read_child:
+                    node.children.append(read_child)
+        return node
+
+    return read(root, None)
+
+
+def all_nodes(root):
+    yield root
+    yield from root.descendants()
+
+
+def live_states(accessible):
+    """The states as the program has them now: the bridge's cache keeps a focused state that
+    the toolkit never took back (a label's link after the label has lost the focus)."""
+    accessible.clear_cache()
+    return accessible.getState()
+
+
+def focused_accessible(candidates):
+    """The candidate that has the focus. GTK calls a label's current link focused even while
+    the label does not have the focus, so a link counts only inside a focused label."""
+    focused = []
+    for accessible in candidates:
+        try:
+            if live_states(accessible).contains(pyatspi.STATE_FOCUSED):
+                focused.append(accessible)
+        except Exception:
+            pass
+    for accessible in focused:
+        if accessible.getRoleName() != "link":
+            continue
+        parent = accessible.parent
+        if parent in focused or (parent is not None and live_states(parent).contains(pyatspi.STATE_FOCUSED)):
+            return accessible
+    return next((a for a in focused if a.getRoleName() != "link"), None)
+
+
+# ---- checks of what the page shows ----
+
+def has_links(node):
+    return node.role in LABEL_ROLES and any(c.role == "link" for c in node.children)
+
+
+def check_controls(nodes):
+    findings = []
+    for node in nodes:
+        # A label with links takes the focus for its links: they are the controls.
+        if not node.focusable or has_links(node):
+            continue
+        if not node.name.strip():
+            findings.append("%s takes the focus but has no accessible name" % node)
+        if node.role not in CONTROL_ROLES:
+            findings.append("%s takes the focus but its role is not a control's" % node)
+        if node.role not in TEXT_CONTROL_ROLES:
+            continue
+        # A control's name is the text it shows; a second line shown in it is its description.
+        lines = [d for d in node.descendants() if d.role in LABEL_ROLES and d.name.strip()]
+        if lines and node.name != lines[0].name:
+            findings.append("%s shows the text %r but is named otherwise" % (node, lines[0].name))
+        if len(lines) > 1 and node.description != lines[1].name:
+            findings.append("%s shows %r under its name, but its description is %r"
+                            % (node, lines[1].name, node.description))
+    return findings
+
+
+def check_fields(nodes):
+    findings = []
+    for field in nodes:
+        if field.role not in FIELD_ROLES or not field.editable:
+            continue
+        labels = field.relation_targets(pyatspi.RELATION_LABELLED_BY)
+        shown = [n for n in nodes if n.accessible in labels and n.role in LABEL_ROLES]
+        if not labels:
+            findings.append("%s has no labelled-by relation to its label" % field)
+        elif not shown:
+            findings.append("%s is labelled by nothing that is shown" % field)
+        elif not any(label.name == field.name for label in shown):
+            findings.append("%s is labelled by %s, which does not show its name"
+                            % (field, ", ".join(repr(label.name) for label in shown)))
+        # The helper or error line: a label beside the field, under it, that is not its label.
+        x, y, w, h = field.box
+        lines = [n for n in (field.parent.children if field.parent else [])
+                 if n.role in LABEL_ROLES and n.accessible not in labels and n.box[1] >= y + h - 1 and n.name]
+        expected = lines[0].name if lines else ""
+        if field.description != expected:
+            findings.append("%s: the line under it shows %r, but its description is %r"
+                            % (field, expected, field.description))
+    return findings
+
+
+def check_title(nodes, title):
+    if title is None:
+        return []
+    same = [n for n in nodes if n.name == title and n.role not in CONTROL_ROLES]
+    if any(n.role == "heading" for n in same):
+        return []
+    if same:
+        return ["the page title %r is a %s, not a heading" % (title, same[0].role)]
+    return ["the page title %r is not shown" % title]
+
+
+# ---- large text and other themes ----
+
+TEXT_ROLES = {"label", "heading", "push button", "toggle button", "check box", "list item", "link"}
+SCROLLING_ROLES = {"viewport", "scroll pane"}
+
+
+def inside(inner, outer, slack=1):
+    ix, iy, iw, ih = inner
+    ox, oy, ow, oh = outer
+    return ix >= ox - slack and iy >= oy - slack and ix + iw <= ox + ow + slack and iy + ih <= oy + oh + slack
+
+
+def text_box(node):
+    """Where the characters of a text node are drawn; None when it does not tell."""
+    try:
+        text = node.accessible.queryText()
+        count = text.characterCount
+        if count == 0:
+            return None
+        extents = text.getRangeExtents(0, count, pyatspi.DESKTOP_COORDS)
+        box = tuple(extents)
+        return box if box[2] > 0 and box[3] > 0 else None
+    except Exception:
+        return None
+
+
+def check_fit(content, size):
+    """The window's content keeps its fixed `size`, and every text lies inside the widgets that
+    hold it (until a scrolling view, inside which it may scroll) with its characters inside its
+    own box: nothing is cut off at an edge."""
+    findings = []
+    if tuple(content.box[2:]) != tuple(size):
+        findings.append("the window's content is %dx%d, not %dx%d" % (content.box[2], content.box[3], *size))
+    for node in content.descendants():
+        if node.role not in TEXT_ROLES or not node.name.strip() or node.box[2] <= 0:
+            continue
+        for holder in node.ancestors():
+            if holder.role in SCROLLING_ROLES:
+                break
+            if holder.box[2] > 0 and not inside(node.box, holder.box):
+                findings.append("%s at %s sticks out of %s at %s" % (node, node.box, holder, holder.box))
+                break
+            if holder is content:
+                break
+        drawn = text_box(node) if node.role in ("label", "heading") else None
+        if drawn and not inside(drawn, node.box, slack=2):
+            findings.append("%s draws its text at %s, outside its box %s" % (node, drawn, node.box))
+    return findings
+
+
+# ---- the focus chain ----
+
+class Stop:
+    """A place of the focus chain: a control, or a whole list (its items share one stop)."""
+
+    def __init__(self, node):
+        owner = node.list_ancestor() or node
+        self.node = owner
+        self.key = owner.accessible
+        # Where it is on the page: GTK gives a label's links no place of their own.
+        self.box = next((n.box for n in [owner, *owner.ancestors()] if n.box[2] > 0 and n.box[3] > 0), owner.box)
+
+    def __eq__(self, other):
+        return isinstance(other, Stop) and self.key == other.key
+
+    def __hash__(self):
+        return hash(self.key)
+
+    def __str__(self):
+        return str(self.node)
+
+
+def covered(node, nodes):
+    """Whether a layer drawn over the node hides it: a node after it in the tree, neither its
+    ancestor nor its descendant, whose box holds the node's (side by side, boxes do not overlap;
+    only layers do)."""
+    if node.box[2] <= 0 or node.box[3] <= 0:
+        node = next((a for a in node.ancestors() if a.box[2] > 0 and a.box[3] > 0), node)
+    index = nodes.index(node)
+    family = set(map(id, node.ancestors())) | set(map(id, node.descendants()))
+    return any(id(other) not in family and other.box[2] > 0 and inside(node.box, other.box, slack=0)
+               for other in nodes[index + 1:])
+
+
+def precedes(a, b):
+    """Whether the box `a` comes before the box `b` when a page is read left to right, top to
+    bottom."""
+    ax, ay, aw, ah = a
+    bx, by, bw, bh = b
+    if ay + ah <= by + 2:
+        return True
+    overlap = min(ay + ah, by + bh) - max(ay, by)
+    return overlap > 0 and ax + aw <= bx + 2
+
+
+def press_and_read(key, candidates, previous, settle=1.0):
+    """Presses `key` and returns the accessible that has the focus afterwards."""
+    if key.startswith("<"):
+        rawinput.keyCombo(key)
+    else:
+        rawinput.pressKey(key)
+    deadline = time.time() + settle
+    focused = None
+    while time.time() < deadline:
+        focused = focused_accessible(candidates)
+        if focused is not None and focused != previous:
+            return focused
+        time.sleep(0.05)
+    return focused
+
+
+def walk_focus(nodes, limit=40):
+    """Goes round the focus chain with Tab, then back with Shift+Tab. Returns the Tab cycle (as
+    Stops) and the findings."""
+    by_accessible = {n.accessible: n for n in nodes}
+    candidates = [n.accessible for n in nodes if n.focusable]
+    findings = []
+    sequence = []
+    focused = focused_accessible(candidates)
+    start = Stop(by_accessible[focused]) if focused in by_accessible else None
+    cycle = None
+    for _ in range(limit):
+        focused = press_and_read("Tab", candidates, focused)
+        if focused is None:
+            sequence.append(None)
+            if len(sequence) >= 2 and sequence[-2] is None:
+                findings.append("Tab leaves the focus nowhere")
+                return [], findings
+            continue
+        stop = Stop(by_accessible[focused])
+        if stop in sequence:
+            cycle = sequence[sequence.index(stop):]
+            break
+        sequence.append(stop)
+    if cycle is None:
+        findings.append("Tab does not come round within %d presses" % limit)
+        return [], findings
+    if None in cycle:
+        findings.append("Tab passes a place where nothing has the focus")
+        cycle = [s for s in cycle if s is not None]
+
+    required = []
+    for node in nodes:
+        if node.focusable and node.sensitive and not has_links(node) and not covered(node, nodes):
+            stop = Stop(node)
+            if stop not in required:
+                required.append(stop)
+    for stop in required:
+        if stop not in cycle:
+            findings.append("Tab never reaches %s" % stop)
+    for stop in cycle:
+        if stop not in required:
+            findings.append("Tab stops on %s, which is not one of the page's controls" % stop)
+
+    # Natural order: from the stop that comes first on the page, Tab never goes back up.
+    first = min(range(len(cycle)), key=lambda i: (cycle[i].box[1], cycle[i].box[0]))
+    ordered = cycle[first:] + cycle[:first]
+    for a, b in zip(ordered, ordered[1:]):
+        if precedes(b.box, a.box):
+            findings.append("Tab goes from %s back to %s, which comes before it on the page (%s)"
+                            % (a, b, " > ".join("%s at %s" % (s, s.box) for s in ordered)))
+
+    # Shift+Tab goes the same way back. The focus is on the cycle's first stop now.
+    back = []
+    focused = focused_accessible(candidates)
+    for _ in range(len(cycle)):
+        focused = press_and_read("<Shift>Tab", candidates, focused)
+        back.append(Stop(by_accessible[focused]) if focused in by_accessible else None)
+    expected = [cycle[(-i) % len(cycle)] for i in range(1, len(cycle) + 1)]
+    if back != expected:
+        findings.append("Shift+Tab goes %s, not back the way Tab came (%s)"
+                        % (" > ".join(map(str, back)), " > ".join(map(str, expected))))
+    elif start in cycle and start != cycle[0]:
+        press_and_read("<Shift>Tab", candidates, focused)  # back where the walk began
+    return cycle, findings
+
+
+def audit_page(frame, title=None, stops=(), content_size=None):
+    """Every finding on the page the window shows. `title` is the page's title as shown;
+    `stops` the (role, name) of the controls that Tab must reach, at least; `content_size` the
+    fixed size of the window's content, to check that nothing is cut off. The focus ends where
+    it was (Tab went once round and Shift+Tab back)."""
+    root = read_tree(frame)
+    nodes = list(all_nodes(root))
+    findings = check_controls(nodes) + check_fields(nodes) + check_title(nodes, title)
+    if content_size:
+        findings += check_fit(root.children[-1], content_size)
+    if any(n.focusable and n.sensitive for n in nodes) or stops:
+        cycle, walked = walk_focus(nodes)
+        findings += walked
+        reached = {(s.node.role, s.node.name) for s in cycle}
+        # A list is reached with any of its items.
+        reached |= {(d.role, d.name) for s in cycle for d in s.node.descendants() if s.node.role in LIST_ROLES}
+        findings += ["Tab never reaches the %s %r" % stop for stop in stops if tuple(stop) not in reached]
+    return findings
+
+
+def audit_fit(frame, content_size):
+    """Only whether the page keeps within the window's fixed size, without a walk of its focus."""
+    return check_fit(read_tree(frame).children[-1], content_size)
+
+
+def report(findings_by_page):
+    """All findings of all pages, page by page, as one message."""
+    lines = []
+    for page, findings in findings_by_page:
+        if findings:
+            lines.append(page + ":")
+            lines += ["  - " + f for f in findings]
+    return "\n".join(lines)
