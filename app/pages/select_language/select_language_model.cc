@@ -59,11 +59,13 @@ engine::Future<void> SelectLanguageModel::getInstallLanguagePacks() {
   auto self = shared_from_this();
   engine::Future<pendrel_client::WSLSetupOptions> asked = client_->wslSetupOptions();
   const pendrel_client::WSLSetupOptions options = co_await asked;
+  if (installLanguagePacksChosen_) co_return;
   installLanguagePacks_ = options.installLanguageSupportPackages();
   notifyListeners();
 }
 
 void SelectLanguageModel::setInstallLanguagePacks(bool value) {
+  installLanguagePacksChosen_ = true;
   if (value == installLanguagePacks_) return;
   installLanguagePacks_ = value;
   notifyListeners();
@@ -80,18 +82,15 @@ engine::Future<void> SelectLanguageModel::applyLocale(const Locale& locale) {
 
 engine::Future<void> SelectLanguageModel::applySelection() {
   auto self = shared_from_this();
-  // The locale is the one selected now, not when the options have been answered.
-  const std::optional<Locale> chosen =
-      languages_.empty() ? std::nullopt : std::optional<Locale>(locale(selectedLanguageIndex_));
-  engine::Future<void> options = applyInstallLanguagePacks();
-  try {
-    co_await options;
-  } catch (...) {
-    engine::reportUncaughtError(std::current_exception());
+  std::vector<engine::Future<void>> sent{applyInstallLanguagePacks()};
+  if (!languages_.empty()) sent.push_back(applyLocale(locale(selectedLanguageIndex_)));
+  for (const engine::Future<void>& request : sent) {
+    try {
+      co_await request;
+    } catch (...) {
+      engine::reportUncaughtError(std::current_exception());
+    }
   }
-  if (!chosen) co_return;
-  engine::Future<void> sent = applyLocale(*chosen);
-  co_await sent;
 }
 
 std::string posixLocaleText(const ornifel_localizations::Locale& locale) {

@@ -40,22 +40,25 @@ class SelectLanguageModel : public ornifel_wizard::PageModel {
   void selectLocale(const Locale& locale);
 
   bool installLanguagePacks() const { return installLanguagePacks_; }
-  // Takes the server's value (the flag keeps its value when the request fails).
+  // Takes the server's value, unless the user has already set the flag (a late answer must not
+  // undo their choice); the flag keeps its value when the request fails.
   engine::Future<void> getInstallLanguagePacks();
+  // The user's choice.
   void setInstallLanguagePacks(bool value);
 
   engine::Future<void> applyInstallLanguagePacks();
   // Sends "<language>_<REGION>.UTF-8".
   engine::Future<void> applyLocale(const Locale& locale);
-  // What Next sends: the options, then, once the server has answered them (or failed to), the
-  // locale of the selected language, so the server always has them in that order. A failure
-  // of either is reported as uncaught; the second also fails the future.
+  // What Next sends: the options, then the locale of the selected language, the second started
+  // right after the first without waiting for its answer. Completes once both are answered; a
+  // failure of either is reported as uncaught.
   engine::Future<void> applySelection();
 
  private:
   std::shared_ptr<pendrel_client::PendrelClient> client_;
   std::shared_ptr<LanguageFallbackService> fallback_;
   bool installLanguagePacks_ = true;
+  bool installLanguagePacksChosen_ = false;
   std::size_t selectedLanguageIndex_ = 0;
   std::vector<ornifel_localizations::LocalizedLanguage> languages_;
 };

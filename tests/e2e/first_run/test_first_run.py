@@ -167,8 +167,10 @@ class FirstRun(unittest.TestCase):
         values = received["values"]
         self.assertEqual(values["wslsetupoptions"], {"install_language_support_packages": packs})
         self.assertEqual(values["locale"], "de_DE.UTF-8")
+        # Both sent at once, neither waiting for the other's answer: either may arrive first.
         paths = [p["path"] for p in received["posts"]]
-        self.assertLess(paths.index("/wslsetupoptions"), paths.index("/locale"))
+        self.assertIn("/wslsetupoptions", paths)
+        self.assertIn("/locale", paths)
         identity = values["identity"]
         self.assertEqual(identity["realname"], realname)
         self.assertEqual(identity["username"], "ada")

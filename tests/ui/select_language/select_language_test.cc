@@ -226,21 +226,32 @@ TEST_F(SelectLanguageTest, NextSendsTheOptionsThenTheLocaleWithoutWaitingAndMove
     });
     testing_support::click(nextButton());
     ASSERT_TRUE(runUntil([&] { return wizard_->currentRoute() == routes::kProfileSetup; }));
-    ASSERT_TRUE(runUntil([&] { return posts().size() == before + 1; }));
-    EXPECT_EQ(posts()[before].path, "/wslsetupoptions");
-    EXPECT_EQ(nlohmann::json::parse(posts()[before].body),
-              nlohmann::json({{"install_language_support_packages", !c.untick}}));
-    // The locale follows once the options are answered, so the server has them in this order.
-    pumpFor(std::chrono::milliseconds(50));
-    EXPECT_EQ(posts().size(), before + 1);
-    server_.release(FakeReply::json(nullptr));
+    // Both go out though the server answers neither; started in that order, they travel on
+    // connections of their own, so the server may see either first.
     ASSERT_TRUE(runUntil([&] { return posts().size() == before + 2; }));
-    EXPECT_EQ(posts()[before + 1].path, "/locale");
-    EXPECT_EQ(nlohmann::json::parse(posts()[before + 1].body), c.sent);
+    std::map<std::string, nlohmann::json> sent;
+    for (std::size_t i = before; i < before + 2; ++i) sent[posts()[i].path] = nlohmann::json::parse(posts()[i].body);
+    EXPECT_EQ(sent["/wslsetupoptions"], nlohmann::json({{"install_language_support_packages", !c.untick}}));
+    EXPECT_EQ(sent["/locale"], c.sent);
+    server_.release(FakeReply::json(nullptr));
     server_.release(FakeReply::json(nullptr));
     server_.setHandler([this](const RecordedRequest& request) { return answer(request); });
   }
   for (const auto& error : uncaught_.errors()) ADD_FAILURE() << engine::describe(error).message;
+}
+
+TEST_F(SelectLanguageTest, ALateAnswerDoesNotUndoTheUsersChoiceOfPackages) {
+  optionsReply_ = FakeReply::held();
+  SelectLanguagePage& page = open("de_DE.UTF-8");
+  ASSERT_TRUE(runUntil([&] { return server_.heldCount() == 1; }));
+  testing_support::click(page.languagePacks());
+  ASSERT_FALSE(page.languagePacks().isChecked());
+  server_.release(FakeReply::json({{"install_language_support_packages", true}}));
+  pumpFor(std::chrono::milliseconds(50));
+  EXPECT_FALSE(page.languagePacks().isChecked());
+  testing_support::click(nextButton());
+  ASSERT_TRUE(runUntil([&] { return !posts().empty(); }));
+  EXPECT_EQ(nlohmann::json::parse(posts()[0].body), nlohmann::json({{"install_language_support_packages", false}}));
 }
 
 TEST_F(SelectLanguageTest, RefusedRequestsAreReportedAndChangeNothing) {
