@@ -20,11 +20,15 @@ OrnifelWslSetupApp::OrnifelWslSetupApp(std::shared_ptr<AppModelHolder> model)
   ornifel_wizard::onLocale(*this, [this](const ornifel_wizard::Locale& locale) { applyTitle(locale); });
   applyTitle(locale_->value());
   followTheme();
+  keepDimTextsReadable();
   modelChanged_ = model_->listen([this] { build(); });
   build();
 }
 
-OrnifelWslSetupApp::~OrnifelWslSetupApp() { modelChanged_.disconnect(); }
+OrnifelWslSetupApp::~OrnifelWslSetupApp() {
+  modelChanged_.disconnect();
+  themeNameChanged_.disconnect();
+}
 
 void OrnifelWslSetupApp::applyTitle(const ornifel_wizard::Locale& locale) {
   // The catalogue of the offered locale the window is shown in: English for a language not offered.
@@ -49,6 +53,29 @@ void OrnifelWslSetupApp::followTheme() {
     if (!f.hasError()) apply(f.get());
     else (void)f.errorPtr();  // no theming on this host: the theme's default look
   });
+}
+
+// The high-contrast theme fades dim texts (helper lines, subtitles, the disclaimer) below a
+// readable contrast; there they keep the full text colour.
+void OrnifelWslSetupApp::keepDimTextsReadable() {
+  static const Glib::RefPtr<Gtk::CssProvider> fullStrength = [] {
+    auto provider = Gtk::CssProvider::create();
+    provider->load_from_data(".dim-label { opacity: 1; }");
+    return provider;
+  }();
+  auto settings = Gtk::Settings::get_default();
+  auto screen = Gdk::Screen::get_default();
+  if (!settings || !screen) return;
+  auto apply = [settings, screen] {
+    const char* forced = g_getenv("GTK_THEME");
+    const std::string theme = forced && *forced ? forced : settings->property_gtk_theme_name().get_value();
+    if (theme.find("HighContrast") != std::string::npos)
+      Gtk::StyleContext::add_provider_for_screen(screen, fullStrength, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    else
+      Gtk::StyleContext::remove_provider_for_screen(screen, fullStrength);
+  };
+  themeNameChanged_ = settings->property_gtk_theme_name().signal_changed().connect(apply);
+  apply();
 }
 
 Gtk::Widget* OrnifelWslSetupApp::buildWizard(const AppModel& model) {

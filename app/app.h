@@ -31,10 +31,12 @@ class OrnifelWslSetupApp : public Gtk::Box {
   void showContent(Gtk::Widget* content);
   void applyTitle(const ornifel_wizard::Locale& locale);
   void followTheme();
+  void keepDimTextsReadable();
 
   std::shared_ptr<AppModelHolder> model_;
   std::shared_ptr<ornifel_wizard::LocaleHolder> locale_;
   sigc::connection modelChanged_;
+  sigc::connection themeNameChanged_;
   Gtk::Widget* content_ = nullptr;
   // Made once and kept across rebuilds, so its stack stays; owned by the box or the splash.
   OrnifelWslSetupWizard* wizard_ = nullptr;

@@ -140,3 +140,26 @@ TEST_F(AppShellTest, ReconfigureShowsTheSplashScreenWhileTheVariantIsUnknown) {
   holder_->setValue(holder_->value().copyWith(Variant::WSL_CONFIGURATION));
   EXPECT_EQ(children()[0], splash);  // the splash stays and decides when to fade to the wizard
 }
+
+TEST_F(AppShellTest, DimTextsKeepTheirFullColourInTheHighContrastTheme) {
+  show(AppModel{});
+  auto* helper = Gtk::make_managed<Gtk::Label>("Location for the automount");
+  helper->get_style_context()->add_class("dim-label");
+  app_->pack_end(*helper, Gtk::PACK_SHRINK);
+  helper->show();
+  auto opacity = [&] {
+    pumpFor(std::chrono::milliseconds(30));
+    GValue value = G_VALUE_INIT;
+    gtk_style_context_get_property(helper->get_style_context()->gobj(), "opacity", GTK_STATE_FLAG_NORMAL, &value);
+    const double result = g_value_get_double(&value);
+    g_value_unset(&value);
+    return result;
+  };
+  auto settings = Gtk::Settings::get_default();
+  const Glib::ustring theme = settings->property_gtk_theme_name();
+  EXPECT_LT(opacity(), 1.0);  // dimmed in the usual theme
+  settings->property_gtk_theme_name() = "HighContrast";
+  EXPECT_DOUBLE_EQ(opacity(), 1.0);
+  settings->property_gtk_theme_name() = theme;
+  EXPECT_LT(opacity(), 1.0);
+}
