@@ -18,6 +18,7 @@
 #include "engine/binding.h"
 #include "fake_server.h"
 #include "service/service_registry.h"
+#include "support/device_pixels.h"
 #include "support/main_loop.h"
 #include "support/temp_dir.h"
 #include "support/ui_input.h"
@@ -376,6 +377,26 @@ TEST_F(SlidesPageTest, SlidePictureDrawsSharplyAtTheScreensScale) {
   auto sharp = background.pictureFor(scale);
   ASSERT_TRUE(single && sharp);
   EXPECT_EQ(sharp->get_width(), single->get_width() * scale);
+}
+
+// The status line's icons and the error screen's face come from the icon theme at the screen's
+// scale: on a screen of scale 2 their edges are one device pixel wide, where an icon loaded for
+// 1x and blown up shows none (see tests/support/device_pixels.h).
+TEST_F(SlidesPageTest, StatusAndErrorPicturesDrawAtTheScreensScale) {
+  if (page_->get_scale_factor() < 2) GTEST_SKIP() << "for a screen of scale 2 (GDK_SCALE=2)";
+  // Sharp, the terminal icon, mostly straight lines on whole pixels, has about sixteen.
+  constexpr int kSharp = 8;
+  const auto sharp = [&](Gtk::Widget& picture) {
+    return testing_support::oneDevicePixelEdges(testing_support::drawAtScale(picture, 2));
+  };
+  EXPECT_GE(sharp(page_->spinner()), kSharp) << "the spinning ring";
+  EXPECT_GE(sharp(*page_->journalButton().get_child()), kSharp) << "the terminal icon";
+
+  journal("Error: no space left on device\n");
+  ASSERT_TRUE(layerAtRest(page_->errorLayer(), true));
+  pumpFor(30ms);
+  EXPECT_GE(sharp(*page_->statusIndicator().get_visible_child()), kSharp) << "the error icon";
+  EXPECT_GE(sharp(page_->errorScreen().slide().image()), kSharp) << "the sick face";
 }
 
 TEST(SlidePictureTest, AMissingOrBrokenPictureLeavesTheSpaceEmpty) {
