@@ -62,9 +62,25 @@ WizardPage::WizardPage() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
   failureStrip_.set_message_type(Gtk::MESSAGE_ERROR);
   failureLabel_.set_line_wrap(true);
   failureLabel_.set_xalign(0);
-  static_cast<Gtk::Container*>(failureStrip_.get_content_area())->add(failureLabel_);
+  failureIcon_.set_from_icon_name("dialog-error-symbolic", Gtk::ICON_SIZE_LARGE_TOOLBAR);
+  {
+    // The theme draws the strip's content in its plain text colour; the mark says "error".
+    static const Glib::RefPtr<Gtk::CssProvider> errorColour = [] {
+      auto provider = Gtk::CssProvider::create();
+      provider->load_from_data("* { color: @error_color; }");
+      return provider;
+    }();
+    failureIcon_.get_style_context()->add_provider(errorColour, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  }
+  auto* content = static_cast<Gtk::Box*>(failureStrip_.get_content_area());
+  content->set_spacing(12);
+  content->pack_start(failureIcon_, Gtk::PACK_SHRINK);
+  content->pack_start(failureLabel_, Gtk::PACK_EXPAND_WIDGET);
+  failureIcon_.show();
   failureLabel_.show();
   failureStrip_.set_no_show_all(true);
+  // Screen readers announce an alert as it appears, by its text.
+  failureStrip_.get_accessible()->set_role(Atk::ROLE_ALERT);
 
   buttonRow_.set_layout(Gtk::BUTTONBOX_END);
   buttonRow_.set_spacing(8);
@@ -149,6 +165,9 @@ void WizardPage::setActions(std::vector<WizardAction> actions) {
   }
   actions_ = std::move(actions);
   for (std::size_t i = 0; i < actions_.size(); ++i) updateButton(i);
+  // A strip on show follows the page's texts (a new language).
+  if (failureStrip_.get_visible() && failedAction_ < actions_.size() && actions_[failedAction_].failureText)
+    showFailure(*actions_[failedAction_].failureText);
   updateDefault();
 }
 
@@ -187,10 +206,16 @@ void WizardPage::press(std::size_t index) {
       }));
 }
 
+void WizardPage::showFailure(const std::string& text) {
+  failureLabel_.set_text(text);
+  failureStrip_.get_accessible()->set_name(text);
+  failureStrip_.show();
+}
+
 void WizardPage::stepFailed(std::size_t index) {
   if (index >= actions_.size() || !actions_[index].failureText) return;
-  failureLabel_.set_text(*actions_[index].failureText);
-  failureStrip_.show();
+  failedAction_ = index;
+  showFailure(*actions_[index].failureText);
 }
 
 void WizardPage::stepEnded(std::size_t index) {

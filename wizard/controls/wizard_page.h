@@ -44,6 +44,7 @@ class WizardPage : public Gtk::Box {
   void press(std::size_t index);
   void stepEnded(std::size_t index);
   void stepFailed(std::size_t index);
+  void showFailure(const std::string& text);
   void updateButton(std::size_t index);
   void alignHeader();
   void updateDefault();
@@ -53,6 +54,7 @@ class WizardPage : public Gtk::Box {
   Gtk::Widget* header_ = nullptr;
   Gtk::Widget* content_ = nullptr;
   Gtk::InfoBar failureStrip_;
+  Gtk::Image failureIcon_;
   Gtk::Label failureLabel_;
   Gtk::ButtonBox buttonRow_{Gtk::ORIENTATION_HORIZONTAL};
   int contentWidth_ = kDefaultContentWidth;
@@ -63,6 +65,7 @@ class WizardPage : public Gtk::Box {
   std::vector<Gtk::Button*> buttons_;  // one per action, owned by the row
   // The action whose step is running; its button ignores presses until the step has ended.
   std::optional<std::size_t> running_;
+  std::size_t failedAction_ = 0;  // whose failure the strip tells
   std::shared_ptr<WizardPage*> alive_ = std::make_shared<WizardPage*>(this);
 };
 

@@ -229,6 +229,10 @@ TEST_F(ReconfigurePagesTest, AFailedSaveKeepsTheUserAndTheirValuesAndSaysSo) {
   EXPECT_FALSE(page.hostGenerationBox().isChecked());
   EXPECT_EQ(uncaught_.size(), 1u);
   shoot("advanced_setup_save_failed");
+  locale_->setValue(ornifel_wizard::Locale("de", std::nullopt, "DE"));  // the strip follows the language
+  EXPECT_EQ(page.failureLabel().get_text(), lookupAppLocalizations(ornifel_wizard::Locale("de")).saveFailedMessage());
+  shoot("advanced_setup_save_failed_de");
+  locale_->setValue(ornifel_wizard::Locale("en", std::nullopt, "US"));
 
   saveReply = FakeReply::json(nullptr);  // the user tries again
   click(nextButton(page));

@@ -215,6 +215,8 @@ TEST_F(NavigatorTest, TheStepRunsBeforeNavigationAndAFailureKeepsThePage) {
   pumpFor(std::chrono::milliseconds(10));
   EXPECT_TRUE(top().failureStrip().get_visible());
   EXPECT_EQ(top().failureLabel().get_text(), "Not accepted");
+  EXPECT_EQ(top().failureStrip().get_accessible()->get_role(), Atk::ROLE_ALERT);
+  EXPECT_EQ(top().failureStrip().get_accessible()->get_name(), "Not accepted");
   EXPECT_TRUE(top().nextButton().get_sensitive());  // the user may try again
   top().step = [] { return engine::Future<void>::value(); };
   top().rebuildActions();
