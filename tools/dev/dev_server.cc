@@ -367,6 +367,7 @@ class DevServer {
     states_.push_back({{"state", std::string(pendrel_client::enumName(state_))}, {"at_seconds", at}});
     say("state " + std::string(pendrel_client::enumName(state_)));
     answerWaiters();
+    if (state_ == ApplicationState::DONE) answerShutdown();
 
     if (index + 1 >= timeline_.size()) return;
     if (step.until == Step::Until::elapsed) {
@@ -662,12 +663,28 @@ class DevServer {
     const std::string mode = unquote(queryValue(query, "mode").value_or(""));
     const std::string immediate = queryValue(query, "immediate").value_or("false");
     shutdown_ = Json{{"mode", mode}, {"immediate", immediate == "true"}};
-    respondJson(message, SOUP_STATUS_OK, nullptr);
-    // Ends once the answer has gone out.
-    g_signal_connect(message, "finished", G_CALLBACK(+[](SoupServerMessage*, gpointer self) {
-                       static_cast<DevServer*>(self)->finish("shutdown request");
+    // As the real server: held until the setup is done, then answered, then the server ends.
+    g_object_ref(message);
+    heldShutdown_ = message;
+    g_signal_connect(message, "finished", G_CALLBACK(+[](SoupServerMessage* finished, gpointer self) {
+                       auto* server = static_cast<DevServer*>(self);
+                       const bool answered = server->heldShutdown_ != finished;
+                       if (!answered) server->heldShutdown_ = nullptr;  // the client went away first
+                       g_object_unref(finished);
+                       if (answered) server->finish("shutdown request");
                      }),
                      this);
+    if (state_ == ApplicationState::DONE)
+      answerShutdown();
+    else
+      soup_server_message_pause(message);
+  }
+
+  void answerShutdown() {
+    SoupServerMessage* message = std::exchange(heldShutdown_, nullptr);
+    if (!message) return;
+    respondJson(message, SOUP_STATUS_OK, nullptr);
+    soup_server_message_unpause(message);
   }
 
   // -- answers ---------------------------------------------------------------------------------
@@ -769,6 +786,7 @@ class DevServer {
   pendrel_client::IdentityData identity_;
   pendrel_client::WSLConfigurationBase base_;
   pendrel_client::WSLConfigurationAdvanced advanced_;
+  SoupServerMessage* heldShutdown_ = nullptr;  // a shutdown request waiting for DONE
   pendrel_client::WSLSetupOptions setupOptions_;
   Json posts_ = Json::array();
   Json states_ = Json::array();

@@ -93,6 +93,20 @@ TEST_F(DevServerTest, ChecksUserNamesAsAnInstalledSystemWould) {
   EXPECT_EQ(http_.get(url("/identity/validate_username?username=ann")).status, 500u) << "not JSON";
 }
 
+TEST_F(DevServerTest, HoldsTheShutdownRequestUntilDoneThenEnds) {
+  startServer({"--timeline=WAITING:0.5,DONE"});
+  EXPECT_EQ(stateOf(http_.getWhenUp(url("/meta/status"))), "WAITING");
+  auto shutdown = http_.begin("POST", url("/shutdown?mode=%22REBOOT%22&immediate=false"), "");
+  testing_support::pumpFor(100ms);
+  EXPECT_FALSE(shutdown->done) << "answered only once the setup is done";
+  const auto answer = http_.wait(shutdown);
+  EXPECT_EQ(answer.status, 200u);
+  EXPECT_EQ(answer.body, "null");
+  ASSERT_TRUE(waitForExit(server_));
+  EXPECT_EQ(g_subprocess_get_exit_status(server_.get()), 0);
+  EXPECT_EQ(json::parse(readFile(received()))["ended_by"], "shutdown request");
+}
+
 TEST_F(DevServerTest, FollowsItsTimelineAndHoldsStatusRequestsUntilTheStateChanges) {
   startServer({"--timeline=STARTING_UP:2,WAITING:posted,RUNNING:0.2,LATE_COMMANDS:0.2,ERROR"});
   EXPECT_EQ(stateOf(http_.get(url("/meta/status"))), "STARTING_UP");
@@ -114,13 +128,16 @@ TEST_F(DevServerTest, FollowsItsTimelineAndHoldsStatusRequestsUntilTheStateChang
   ASSERT_TRUE(status.error());
   EXPECT_EQ(status.error()->kind(), pendrel_client::ErrorReportKind::INSTALL_FAIL);
 
-  EXPECT_EQ(http_.post(url("/shutdown?mode=%22REBOOT%22&immediate=false"), "").status, 200u);
+  // A server that ended in an error never gets done: the shutdown request waits.
+  auto shutdown = http_.begin("POST", url("/shutdown?mode=%22REBOOT%22&immediate=false"), "");
+  testing_support::pumpFor(300ms);
+  EXPECT_FALSE(shutdown->done);
+  g_subprocess_send_signal(server_.get(), SIGTERM);
   ASSERT_TRUE(waitForExit(server_));
-  EXPECT_EQ(g_subprocess_get_exit_status(server_.get()), 0);
 
   const auto written = json::parse(readFile(received()), nullptr, false);
   ASSERT_TRUE(written.is_object()) << readFile(received());
-  EXPECT_EQ(written["ended_by"], "shutdown request");
+  EXPECT_EQ(written["ended_by"], "SIGTERM");
   EXPECT_EQ(written["values"]["identity"], json::parse(identity));
   EXPECT_EQ(written["shutdown"], json({{"mode", "REBOOT"}, {"immediate", false}}));
   std::vector<std::string> states;
