@@ -3,6 +3,28 @@ import subprocess
 import time
 
 
+def wait_for(predicate, timeout=30, what="condition", interval=0.1):
+    """The predicate's first true value; an AssertionError naming `what` after the timeout."""
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(interval)
+    raise AssertionError("timed out waiting for " + what)
+
+
+def wait_for_ui(predicate, timeout=30, what="condition", interval=0.1):
+    """The same for a predicate that reads the accessibility tree, which changes under it while
+    pages slide: an exception counts as not yet."""
+    def tolerant():
+        try:
+            return predicate()
+        except Exception:
+            return None
+    return wait_for(tolerant, timeout, what, interval)
+
+
 def end_process(proc):
     """Asks the process to end, and kills it when it does not within 10 seconds."""
     if proc.poll() is None:

@@ -16,7 +16,7 @@ import warnings
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
 sys.path.insert(0, HERE)
-from e2e_support import end_process, find_application  # noqa: E402
+from e2e_support import end_process, find_application, wait_for_ui as wait_for  # noqa: E402
 from x_focus import give_input_focus  # noqa: E402
 
 BINARY = sys.argv.pop(1)
@@ -53,17 +53,6 @@ LOOKS = {
 }
 
 
-def wait_for(predicate, timeout=30, what="condition"):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        try:
-            value = predicate()
-        except Exception:  # the tree changes under us while pages slide
-            value = None
-        if value:
-            return value
-        time.sleep(0.1)
-    raise AssertionError("timed out waiting for " + what)
 
 
 class Run:

@@ -5,11 +5,10 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from e2e_support import end_process, find_application  # noqa: E402
+from e2e_support import end_process, find_application, wait_for  # noqa: E402
 
 BINARY = sys.argv.pop(1)
 DEV = sys.argv.pop(1)
@@ -22,14 +21,6 @@ config.config.searchShowingOnly = True
 config.config.defaultDelay = 0.2
 
 
-def wait_for(predicate, timeout=30, what="condition"):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(0.2)
-    raise AssertionError("timed out waiting for " + what)
 
 
 class Wizard:

@@ -10,7 +10,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from e2e_support import end_process, find_application  # noqa: E402
+from e2e_support import end_process, find_application, wait_for_ui as wait_for  # noqa: E402
 
 BINARY = sys.argv.pop(1)
 DEV = sys.argv.pop(1)
@@ -32,17 +32,6 @@ SETTINGS = {
 }
 
 
-def wait_for(predicate, timeout=30, what="condition"):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        try:
-            value = predicate()
-        except Exception:  # the tree changes under us while pages slide
-            value = None
-        if value:
-            return value
-        time.sleep(0.2)
-    raise AssertionError("timed out waiting for " + what)
 
 
 def shoot(name):

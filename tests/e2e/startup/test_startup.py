@@ -11,21 +11,13 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from e2e_support import end_process, find_application  # noqa: E402
+from e2e_support import end_process, find_application, wait_for  # noqa: E402
 
 BINARY = sys.argv.pop(1)
 DEV = sys.argv.pop(1)
 DISTRO = "Ornifel-Preview"
 
 
-def wait_for(predicate, timeout=30, what="condition"):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(0.1)
-    raise AssertionError("timed out waiting for " + what)
 
 
 class Wizard:
