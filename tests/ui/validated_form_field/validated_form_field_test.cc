@@ -16,6 +16,7 @@
 #include "engine/error.h"
 #include "engine/microtask.h"
 #include "support/main_loop.h"
+#include "support/ui_input.h"
 #include "wizard/controls/icons.h"
 #include "wizard/controls/password_strength_label.h"
 #if __has_include("localizations/ornifel_localizations.h")
@@ -138,30 +139,7 @@ class FieldTest : public ::testing::Test {
     ASSERT_TRUE(runUntil([&] { return window_->get_mapped() && fields_.back()->get_allocated_width() > 1; }));
   }
 
-  // A key press and release handed to GTK as the X server delivers them: to the toplevel, which
-  // passes them to its focus widget (and its input method).
-  void press(guint keyval) {
-    GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(window_->gobj()));
-    GdkDisplay* display = gdk_window_get_display(window);
-    GdkKeymapKey* keys = nullptr;
-    gint count = 0;
-    ASSERT_TRUE(gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count))
-        << "no key for " << keyval;
-    const GdkKeymapKey key = keys[0];
-    g_free(keys);
-    for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
-      GdkEvent* event = gdk_event_new(type);
-      event->key.window = GDK_WINDOW(g_object_ref(window));
-      event->key.time = GDK_CURRENT_TIME;
-      event->key.keyval = keyval;
-      event->key.hardware_keycode = static_cast<guint16>(key.keycode);
-      event->key.group = static_cast<guint8>(key.group);
-      event->key.state = key.level == 1 ? GDK_SHIFT_MASK : 0;
-      gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
-      gtk_main_do_event(event);
-      gdk_event_free(event);
-    }
-  }
+  void press(guint keyval) { testing_support::pressKey(*window_, keyval); }
 
   void type(ValidatedFormField& field, const std::string& text) {
     field.entry().grab_focus_without_selecting();

@@ -5,6 +5,7 @@
 
 #include "localizations/ornifel_localizations.h"
 #include "support/main_loop.h"
+#include "support/ui_input.h"
 #include "wizard/controls/wizard_page.h"
 #include "wizard/locale_scope.h"
 #include "wizard/navigator.h"
@@ -362,19 +363,7 @@ TEST_F(NavigatorTest, EnterActivatesTheOnlyEnabledForwardButton) {
   top().rebuildActions();
   entry->grab_focus();
   pumpFor(std::chrono::milliseconds(20));
-  GdkEvent* press = gdk_event_new(GDK_KEY_PRESS);
-  press->key.window = GDK_WINDOW(g_object_ref(window_->get_window()->gobj()));
-  press->key.keyval = GDK_KEY_Return;
-  press->key.send_event = TRUE;
-  GdkKeymapKey* keys = nullptr;
-  gint n = 0;
-  if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), GDK_KEY_Return, &keys,
-                                        &n) &&
-      n > 0)
-    press->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
-  g_free(keys);
-  gtk_main_do_event(press);
-  gdk_event_free(press);
+  testing_support::pressKey(*entry, GDK_KEY_Return);
   EXPECT_TRUE(runUntil([&] { return wizard.currentRoute() == "/b"; }, std::chrono::seconds(2)));
 }
 
