@@ -1,15 +1,24 @@
 // Start-up of the wizard beside a bare GTK 3 window of the same size: the time from exec to the
-// first mapped window, the peak memory, and the CPU used while idle once the window is up.
+// first mapped window and to its first painted frame, the peak memory, and the CPU used while
+// idle on the first page that waits for the user.
 // Rounds interleave the programs so a busy machine weighs on each alike; medians are printed.
 //
-//   startup [--rounds N] [--program PATH] [--dev DIR]      (needs a display, e.g. xvfb-run -a)
+// The bare window is what GTK itself costs for the same window: a GtkApplication registered on
+// the session bus, with a title and a header bar that shows only a close button, shown as soon
+// as it is activated. Every program runs on a session bus of the benchmark's own, as on a
+// desktop: without one GLib would spawn a bus daemon for the first program that registers.
+// A first round that is not counted warms what a desktop has warm: the file cache, and the
+// visuals GDK keeps on the display's root window once it has probed OpenGL (the first GTK
+// program on a display loads the whole GL driver for that).
+//
+//   startup [--rounds N] [--program PATH] [--dev DIR] [--trace]    (needs a display, e.g. xvfb-run -a)
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
 #include <fcntl.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,10 +40,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
+bool trace = false;
+
 struct Sample {
   double mapMs = 0;
+  double paintMs = 0;  // the first drawing into the mapped window
   double peakMiB = 0;
-  double idleCpuPercent = 0;
+  double anonMiB = 0;  // anonymous and shared memory on the idle page: the part no file backs
+  double idleCpuPercent = 0;  // on the first page that waits for the user
 };
 
 struct Candidate {
@@ -42,22 +55,75 @@ struct Candidate {
   std::vector<std::string> argv;
   bool wizard = false;
   bool reconfigure = false;
+  // On the wizard's console (the development server's line for the request) once the first
+  // page that waits for the user has asked for its values.
+  std::string pageLoaded = {};
 };
 
+bool fileHas(const fs::path& file, const std::string& text) {
+  std::ifstream in(file);
+  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return content.find(text) != std::string::npos;
+}
+
 int runBareWindow(int argc, char** argv) {
-  gtk_init(&argc, &argv);
-  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_default_size(GTK_WINDOW(window), 960, 680);
-  gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
-  gtk_window_set_title(GTK_WINDOW(window), "Ornifel WSL");
-  GtkWidget* header = gtk_header_bar_new();
-  gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(header), TRUE);
-  gtk_window_set_titlebar(GTK_WINDOW(window), header);
-  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-  g_unix_signal_add(SIGTERM, [](gpointer) -> gboolean { gtk_main_quit(); return G_SOURCE_REMOVE; }, nullptr);
-  gtk_widget_show_all(window);
-  gtk_main();
-  return 0;
+  GtkApplication* app = gtk_application_new("org.ornifel.bench.bare_window", G_APPLICATION_DEFAULT_FLAGS);
+  g_signal_connect(app, "activate", G_CALLBACK(+[](GtkApplication* application, gpointer) {
+                     GtkWindow* window = GTK_WINDOW(gtk_application_window_new(application));
+                     GtkWidget* header = gtk_header_bar_new();
+                     gtk_widget_show(header);
+                     gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(header), TRUE);
+                     gtk_header_bar_set_decoration_layout(GTK_HEADER_BAR(header), ":close");
+                     gtk_window_set_titlebar(window, header);
+                     // The wizard's first frame has its title too: text in the header bar.
+                     gtk_window_set_title(window, "Ornifel WSL");
+                     gtk_window_set_default_size(window, 960, 680);
+                     gtk_window_set_resizable(window, FALSE);
+                     gtk_widget_show(GTK_WIDGET(window));
+                   }),
+                   nullptr);
+  g_unix_signal_add(
+      SIGTERM,
+      [](gpointer application) -> gboolean {
+        g_application_quit(G_APPLICATION(application));
+        return G_SOURCE_REMOVE;
+      },
+      app);
+  const int status = g_application_run(G_APPLICATION(app), argc, argv);
+  g_object_unref(app);
+  return status;
+}
+
+// A session bus for every program the benchmark starts; its pid, to end it.
+std::optional<pid_t> startSessionBus() {
+  int addressPipe[2];
+  if (pipe(addressPipe) != 0) return std::nullopt;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(addressPipe[0]);
+    const std::string fd = std::to_string(addressPipe[1]);
+    int devnull = open("/dev/null", O_RDWR);
+    dup2(devnull, 0);
+    dup2(devnull, 1);
+    execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--nosyslog", ("--print-address=" + fd).c_str(),
+           nullptr);
+    _exit(127);
+  }
+  close(addressPipe[1]);
+  std::string address;
+  char buffer[512];
+  for (ssize_t n; (n = read(addressPipe[0], buffer, sizeof buffer)) > 0;) {
+    address.append(buffer, static_cast<std::size_t>(n));
+    if (address.find('\n') != std::string::npos) break;
+  }
+  close(addressPipe[0]);
+  address = address.substr(0, address.find('\n'));
+  if (pid < 0 || address.empty()) {
+    if (pid > 0) kill(pid, SIGTERM), waitpid(pid, nullptr, 0);
+    return std::nullopt;
+  }
+  setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+  return pid;
 }
 
 std::optional<long> windowPid(Display* display, Window window) {
@@ -93,11 +159,27 @@ double cpuSeconds(pid_t pid) {
   return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-std::optional<Sample> measure(Display* display, const Candidate& candidate, const std::string& devDir) {
+// A size from the process's status in MiB (VmHWM is the peak resident size of the process
+// itself, children such as the server it starts apart).
+double statusMiB(pid_t pid, const std::string& field) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind(field + ":", 0) == 0) return std::stod(line.substr(field.size() + 1)) / 1024.0;
+  }
+  return 0;
+}
+
+// Windows made for other programs or without contents (input-only ones) refuse a damage
+// object; such an error is no failure of the benchmark.
+int ignoreXError(Display*, XErrorEvent*) { return 0; }
+
+std::optional<Sample> measure(Display* display, int damageEvent, const Candidate& candidate,
+                              const std::string& devDir) {
   const fs::path scratch = fs::temp_directory_path() / ("ornifel-startup-" + std::to_string(getpid()));
   fs::remove_all(scratch);
   fs::create_directories(scratch / "runtime");
   fs::permissions(scratch / "runtime", fs::perms::owner_all);
+  const fs::path console = scratch / "console.txt";
 
   XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
   XSync(display, True);  // drop what came before
@@ -111,53 +193,93 @@ std::optional<Sample> measure(Display* display, const Candidate& candidate, cons
     if (candidate.wizard) {
       const std::string path = devDir + ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin");
       setenv("PATH", path.c_str(), 1);
-      setenv("WSLENV", "ORNIFEL_DEV_RECEIVED", 1);
+      setenv("WSLENV", "ORNIFEL_DEV_RECEIVED:ORNIFEL_DEV_TIMELINE", 1);
       setenv("ORNIFEL_DEV_RECEIVED", (scratch / "received.json").c_str(), 1);
+      setenv("ORNIFEL_DEV_TIMELINE", "STARTING_UP:1,WAITING:posted", 1);
     }
     std::vector<std::string> args = candidate.argv;
+    // The default log level: what a user's run writes.
     if (candidate.wizard) args.push_back("--log-file=" + (scratch / "wizard.log").string());
     std::vector<char*> raw;
     for (auto& a : args) raw.push_back(a.data());
     raw.push_back(nullptr);
     int devnull = open("/dev/null", O_RDWR);
+    int out = open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(devnull, 0);
-    dup2(devnull, 1);
+    dup2(out, 1);
     execv(raw[0], raw.data());
     _exit(127);
   }
+  auto msSinceStart = [&] { return std::chrono::duration<double, std::milli>(Clock::now() - started).count(); };
 
-  std::optional<double> mapMs;
-  while (!mapMs && Clock::now() - started < std::chrono::seconds(30)) {
+  // Every new top-level window is watched for drawing from its creation on, before anybody
+  // can draw into it; the child's is known once it maps.
+  std::map<Window, Damage> damages;
+  std::optional<Window> childWindow;
+  std::optional<double> mapMs, paintMs;
+  while (!(mapMs && paintMs) && Clock::now() - started < std::chrono::seconds(30)) {
     while (XPending(display)) {
       XEvent event;
       XNextEvent(display, &event);
-      if (event.type != MapNotify) continue;
-      if (windowPid(display, event.xmap.window) == pid)
-        mapMs = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+      if (event.type == CreateNotify) {
+        damages[event.xcreatewindow.window] =
+            XDamageCreate(display, event.xcreatewindow.window, XDamageReportNonEmpty);
+      } else if (event.type == MapNotify && !mapMs) {
+        if (windowPid(display, event.xmap.window) != pid) continue;
+        mapMs = msSinceStart();
+        childWindow = event.xmap.window;
+        if (trace) std::fprintf(stderr, "  %-22s map %8.1f ms\n", candidate.name.c_str(), *mapMs);
+      } else if (event.type == damageEvent + XDamageNotify) {
+        const auto& damage = reinterpret_cast<const XDamageNotifyEvent&>(event);
+        XDamageSubtract(display, damage.damage, None, None);
+        if (trace)
+          std::fprintf(stderr, "  %-22s damage %8.1f ms  %dx%d+%d+%d%s\n", candidate.name.c_str(), msSinceStart(),
+                       damage.area.width, damage.area.height, damage.area.x, damage.area.y,
+                       childWindow == damage.drawable ? " (child's window)" : "");
+        if (!paintMs && childWindow == damage.drawable) paintMs = msSinceStart();
+      }
     }
-    if (!mapMs) usleep(500);
+    if (!(mapMs && paintMs)) usleep(200);
   }
+  for (auto& [window, damage] : damages) XDamageDestroy(display, damage);
+  XSync(display, False);
 
   Sample sample;
   if (mapMs) {
     sample.mapMs = *mapMs;
-    // Let start-up work that follows the first frame settle, then watch an idle stretch.
+    sample.paintMs = paintMs.value_or(0);
+    if (candidate.wizard) {
+      // On to the first page that waits for the user: the slides leave once Windows has
+      // registered the distribution and the server is up; the splash leaves after six seconds.
+      if (!candidate.reconfigure) {
+        usleep(300 * 1000);
+        const std::string setter = devDir + "/ornifel-set-event";
+        const std::string command = "XDG_RUNTIME_DIR='" + (scratch / "runtime").string() + "' '" + setter +
+                                    "' --distro Ornifel-Bench registered >/dev/null 2>&1";
+        if (std::system(command.c_str()) != 0) std::fprintf(stderr, "startup: could not set registered\n");
+      }
+      const auto giveUp = Clock::now() + std::chrono::seconds(30);
+      while (!fileHas(console, candidate.pageLoaded) && Clock::now() < giveUp) usleep(50 * 1000);
+      if (!fileHas(console, candidate.pageLoaded))
+        std::fprintf(stderr, "startup: %s never asked for %s\n", candidate.name.c_str(), candidate.pageLoaded.c_str());
+    }
+    // Let what follows the page's arrival settle (its slide-in, the answer), then watch it idle.
     usleep(1500 * 1000);
     const double before = cpuSeconds(pid);
     usleep(2000 * 1000);
     sample.idleCpuPercent = (cpuSeconds(pid) - before) / 2.0 * 100.0;
+    sample.peakMiB = statusMiB(pid, "VmHWM");
+    sample.anonMiB = statusMiB(pid, "RssAnon") + statusMiB(pid, "RssShmem");
   }
   kill(pid, SIGTERM);
   int status = 0;
-  struct rusage usage {};
   const auto stopBy = Clock::now() + std::chrono::seconds(15);
-  while (wait4(pid, &status, WNOHANG, &usage) == 0) {
+  while (waitpid(pid, &status, WNOHANG) == 0) {
     if (Clock::now() > stopBy) kill(pid, SIGKILL);
     usleep(10 * 1000);
   }
   fs::remove_all(scratch);
   if (!mapMs) return std::nullopt;
-  sample.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
   return sample;
 }
 
@@ -175,32 +297,52 @@ int main(int argc, char** argv) {
   int rounds = 7;
   std::string program = ORNIFEL_WIZARD;
   std::string devDir = ORNIFEL_DEV_DIR;
-  for (int i = 1; i + 1 < argc; i += 2) {
+  for (int i = 1; i < argc; ++i) {
     const std::string flag = argv[i];
-    if (flag == "--rounds") rounds = std::max(1, std::atoi(argv[i + 1]));
-    else if (flag == "--program") program = argv[i + 1];
-    else if (flag == "--dev") devDir = argv[i + 1];
+    const bool hasValue = i + 1 < argc;
+    if (flag == "--trace") trace = true;
+    else if (flag == "--rounds" && hasValue) rounds = std::max(1, std::atoi(argv[++i]));
+    else if (flag == "--program" && hasValue) program = argv[++i];
+    else if (flag == "--dev" && hasValue) devDir = argv[++i];
   }
   Display* display = XOpenDisplay(nullptr);
   if (!display) {
     std::fprintf(stderr, "startup: no display (try xvfb-run -a %s)\n", argv[0]);
     return 1;
   }
+  int damageEvent = 0, damageError = 0;
+  if (!XDamageQueryExtension(display, &damageEvent, &damageError)) {
+    std::fprintf(stderr, "startup: the display has no DAMAGE extension\n");
+    return 1;
+  }
+  XSetErrorHandler(ignoreXError);
+  const std::optional<pid_t> bus = startSessionBus();
+  if (!bus) std::fprintf(stderr, "startup: no session bus of its own (is dbus-daemon installed?)\n");
+
   const std::string self = fs::canonical("/proc/self/exe").string();
   const std::vector<Candidate> candidates = {
       {"bare GTK window", {self, "--bare-window"}},
-      {"wizard, setup", {program, "--distro-name=Ornifel-Bench"}, true, false},
-      {"wizard, reconfigure", {program, "--reconfigure", "--distro-name=Ornifel-Bench"}, true, true},
+      {"wizard, setup", {program, "--distro-name=Ornifel-Bench"}, true, false, "GET /wslsetupoptions"},
+      {"wizard, reconfigure",
+       {program, "--reconfigure", "--distro-name=Ornifel-Bench"},
+       true,
+       true,
+       "GET /wslconfbase"},
   };
+  for (const Candidate& c : candidates) (void)measure(display, damageEvent, c, devDir);
   std::map<std::string, std::vector<Sample>> samples;
   for (int round = 0; round < rounds; ++round) {
     for (std::size_t k = 0; k < candidates.size(); ++k) {
       const Candidate& c = candidates[(k + static_cast<std::size_t>(round)) % candidates.size()];
-      if (auto s = measure(display, c, devDir))
+      if (auto s = measure(display, damageEvent, c, devDir))
         samples[c.name].push_back(*s);
       else
         std::fprintf(stderr, "startup: %s mapped no window within 30 s\n", c.name.c_str());
     }
+  }
+  if (bus) {
+    kill(*bus, SIGTERM);
+    waitpid(*bus, nullptr, 0);
   }
   auto column = [&](const std::string& name, double Sample::*field) {
     std::vector<double> values;
@@ -208,15 +350,20 @@ int main(int argc, char** argv) {
     return values.empty() ? 0.0 : median(values);
   };
   const double bareMap = column(candidates[0].name, &Sample::mapMs);
+  const double barePaint = column(candidates[0].name, &Sample::paintMs);
   const double bareMem = column(candidates[0].name, &Sample::peakMiB);
   std::printf("%d interleaved rounds, medians\n", rounds);
-  std::printf("%-22s %12s %8s %12s %12s %12s\n", "program", "map (ms)", "ratio", "peak (MiB)", "over bare",
-              "idle CPU %");
+  std::printf("%-22s %9s %6s %10s %6s %11s %10s %10s %10s\n", "program", "map (ms)", "ratio", "paint (ms)", "ratio",
+              "peak (MiB)", "over bare", "anon (MiB)", "idle CPU %");
+  // Idle CPU: over two seconds on the first page that waits for the user (language page,
+  // advanced settings), once it has asked for its values.
   for (const Candidate& c : candidates) {
     const double map = column(c.name, &Sample::mapMs);
+    const double paint = column(c.name, &Sample::paintMs);
     const double mem = column(c.name, &Sample::peakMiB);
-    std::printf("%-22s %12.1f %8.2f %12.1f %12.1f %12.2f\n", c.name.c_str(), map, bareMap > 0 ? map / bareMap : 0.0,
-                mem, mem - bareMem, column(c.name, &Sample::idleCpuPercent));
+    std::printf("%-22s %9.1f %6.2f %10.1f %6.2f %11.1f %10.1f %10.1f %10.2f\n", c.name.c_str(), map,
+                bareMap > 0 ? map / bareMap : 0.0, paint, barePaint > 0 ? paint / barePaint : 0.0, mem, mem - bareMem,
+                column(c.name, &Sample::anonMiB), column(c.name, &Sample::idleCpuPercent));
   }
   XCloseDisplay(display);
   return 0;
