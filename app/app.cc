@@ -41,8 +41,13 @@ void OrnifelWslSetupApp::applyTitle(const ornifel_wizard::Locale& locale) {
 void OrnifelWslSetupApp::followTheme() {
   static const engine::MethodChannel theming("ornifel/window_theming");
   auto apply = [](const engine::Json& mode) {
-    if (auto settings = Gtk::Settings::get_default())
-      settings->property_gtk_application_prefer_dark_theme() = mode == "dark";
+    auto settings = Gtk::Settings::get_default();
+    if (!settings) return;
+    // Every write reloads and reparses the whole theme, even of the value it already has: the
+    // first answer is nearly always the default, and would cost as much as the theme's first load.
+    const bool dark = mode == "dark";
+    if (settings->property_gtk_application_prefer_dark_theme().get_value() != dark)
+      settings->property_gtk_application_prefer_dark_theme() = dark;
   };
   theming.setMethodCallHandler([apply](const engine::MethodCall& call) -> engine::Future<engine::Json> {
     if (call.method != "onThemeChanged") throw engine::MethodNotImplemented{};
