@@ -1,12 +1,31 @@
-# ornifel_shared_library(NAME SOURCES... LIBS...): a shared library of ours in bin/lib,
-# finding its siblings through $ORIGIN.
+include(CheckLinkerFlag)
+# Relative relocations packed into a bitmap (DT_RELR): a fraction of the table the loader reads
+# and the pages it touches at start.
+check_linker_flag(CXX "-Wl,-z,pack-relative-relocs" ORNIFEL_LINKER_PACKS_RELATIVE_RELOCS)
+set(ORNIFEL_LOAD_LINK_OPTIONS -Wl,-O1)
+if(ORNIFEL_LINKER_PACKS_RELATIVE_RELOCS)
+  list(APPEND ORNIFEL_LOAD_LINK_OPTIONS -Wl,-z,pack-relative-relocs)
+endif()
+
+# ornifel_shared_library(NAME SOURCES... LIBS... [EXPORTS symbol...]): a shared library of ours in
+# bin/lib, finding its siblings through $ORIGIN. With EXPORTS only those symbols are dynamic: every
+# other reference binds inside the library when it is linked, so loading it looks up only what it
+# imports.
 function(ornifel_shared_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;EXPORTS" ${ARGN})
   add_library(${name} SHARED ${ARG_SOURCES})
   target_link_libraries(${name} ${ARG_LIBS})
   set_target_properties(${name} PROPERTIES
     BUILD_RPATH "$ORIGIN" INSTALL_RPATH "$ORIGIN"
     CXX_VISIBILITY_PRESET default)
+  target_link_options(${name} PRIVATE ${ORNIFEL_LOAD_LINK_OPTIONS})
+  if(ARG_EXPORTS)
+    list(JOIN ARG_EXPORTS "; " exported)
+    set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}.exports)
+    file(GENERATE OUTPUT ${script} CONTENT "{\n  global: ${exported};\n  local: *;\n};\n")
+    target_link_options(${name} PRIVATE -Wl,--version-script=${script})
+    set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${script})
+  endif()
   install(TARGETS ${name} LIBRARY DESTINATION ${ORNIFEL_INSTALL_LIBDIR})
 endfunction()
 
