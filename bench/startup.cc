@@ -263,8 +263,10 @@ std::optional<Sample> measure(Display* display, int damageEvent, const Candidate
       if (!fileHas(console, candidate.pageLoaded))
         std::fprintf(stderr, "startup: %s never asked for %s\n", candidate.name.c_str(), candidate.pageLoaded.c_str());
     }
-    // Let what follows the page's arrival settle (its slide-in, the answer), then watch it idle.
-    usleep(1500 * 1000);
+    // Let what follows the page's arrival settle (its slide-in, the answer, and GTK's own fade of
+    // the overlay scroll indicator, which the language list shows for about two seconds after it
+    // scrolls to the selected language), then watch it idle.
+    usleep(3500 * 1000);
     const double before = cpuSeconds(pid);
     usleep(2000 * 1000);
     sample.idleCpuPercent = (cpuSeconds(pid) - before) / 2.0 * 100.0;
