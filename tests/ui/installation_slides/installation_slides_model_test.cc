@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "fake_server.h"
+#include "status_feed.h"
 #include "support/main_loop.h"
 
 using namespace setup_app;
@@ -62,20 +63,8 @@ class SlidesModelTest : public ::testing::Test {
     }
   }
 
-  // The first state answers the monitor's start; each later one answers the long poll.
   void publish(const std::string& state) {
-    if (!started_) {
-      started_ = true;
-      server_.enqueue(FakeReply::json(statusJson(state)));
-      engine::Future<bool> started = monitor_->start(server_.endpoint());
-      ASSERT_TRUE(runUntil([&] { return started.isCompleted(); }));
-    } else {
-      ASSERT_TRUE(runUntil([&] { return server_.heldCount() > 0; }));
-      server_.release(FakeReply::json(statusJson(state)));
-    }
-    ASSERT_TRUE(runUntil([&] {
-      return monitor_->status() && toString(monitor_->status()->state()) == "ApplicationState." + state;
-    }));
+    feed_.publish(state);
     testing_support::pumpFor(20ms);  // the model hears it on a later turn
   }
 
@@ -85,7 +74,7 @@ class SlidesModelTest : public ::testing::Test {
   std::shared_ptr<ServerStartup> startup_ = std::make_shared<ServerStartup>("Ornifel-Test");
   std::shared_ptr<InstallationSlidesModel> model_ =
       std::make_shared<InstallationSlidesModel>(journal_.stream(), monitor_, startup_);
-  bool started_ = false;
+  testing_support::StatusFeed feed_{server_, monitor_};
   int replaced_ = 0;
 };
 

@@ -17,6 +17,7 @@
 #include "app/wizard.h"
 #include "engine/binding.h"
 #include "fake_server.h"
+#include "status_feed.h"
 #include "service/service_registry.h"
 #include "support/device_pixels.h"
 #include "support/main_loop.h"
@@ -111,18 +112,7 @@ class SlidesPageTest : public ::testing::Test {
   }
 
   void publish(const std::string& state) {
-    if (!started_) {
-      started_ = true;
-      server_.enqueue(FakeReply::json(statusJson(state)));
-      engine::Future<bool> started = monitor_->start(server_.endpoint());
-      ASSERT_TRUE(runUntil([&] { return started.isCompleted(); }));
-    } else {
-      ASSERT_TRUE(runUntil([&] { return server_.heldCount() > 0; }));
-      server_.release(FakeReply::json(statusJson(state)));
-    }
-    ASSERT_TRUE(runUntil([&] {
-      return monitor_->status() && toString(monitor_->status()->state()) == "ApplicationState." + state;
-    }));
+    feed_.publish(state);
     pumpFor(30ms);
   }
 
@@ -158,7 +148,7 @@ class SlidesPageTest : public ::testing::Test {
   std::shared_ptr<RecordingLauncher> launcher_ = std::make_shared<RecordingLauncher>();
   std::shared_ptr<JournalService> journal_;
   int writeFd_ = -1;
-  bool started_ = false;
+  testing_support::StatusFeed feed_{server_, monitor_};
   std::shared_ptr<ornifel_wizard::LocaleHolder> locale_ =
       std::make_shared<ornifel_wizard::LocaleHolder>(ornifel_wizard::Locale("en", std::nullopt, "US"));
   std::shared_ptr<AppModelHolder> appModel_ =
