@@ -1,6 +1,7 @@
 """What the end-to-end tests share: ending the program under test and finding its window."""
 import subprocess
 import time
+import warnings
 
 
 def wait_for(predicate, timeout=30, what="condition", interval=0.1):
@@ -44,3 +45,14 @@ def find_application(tree, name="ornifel_wsl_setup", timeout=30):
                 return app
         time.sleep(0.3)
     return None
+
+
+def configure_dogtail(delay, typing_delay):
+    """Dogtail for driving the wizard as a user: only what is showing, a pause of DELAY seconds
+    after each search and action, TYPING_DELAY between keys, quiet about its own old calls."""
+    from dogtail import config
+    config.config.searchShowingOnly = True
+    config.config.defaultDelay = delay
+    config.config.actionDelay = delay
+    config.config.typingDelay = typing_delay
+    warnings.filterwarnings("ignore", category=DeprecationWarning)

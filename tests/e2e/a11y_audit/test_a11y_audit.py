@@ -11,12 +11,11 @@ import sys
 import tempfile
 import time
 import unittest
-import warnings
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
 sys.path.insert(0, HERE)
-from e2e_support import end_process, find_application, wait_for_ui as wait_for  # noqa: E402
+from e2e_support import configure_dogtail, end_process, find_application, wait_for_ui as wait_for  # noqa: E402
 from x_focus import give_input_focus  # noqa: E402
 
 BINARY = sys.argv.pop(1)
@@ -29,15 +28,11 @@ PASSWORD = "Kestrel-Orbit-42"
 CONTENT_SIZE = (960, 680)
 os.environ.setdefault("GTK_MODULES", "gail:atk-bridge")
 
-from dogtail import config, rawinput, tree  # noqa: E402
+from dogtail import rawinput, tree  # noqa: E402
 
 import audit  # noqa: E402
 
-config.config.searchShowingOnly = True
-config.config.defaultDelay = 0.05
-config.config.actionDelay = 0.05
-config.config.typingDelay = 0.02
-warnings.filterwarnings("ignore", category=DeprecationWarning)
+configure_dogtail(0.05, 0.02)
 
 with open(os.path.join(SOURCE, "app", "l10n", "app_en.arb"), encoding="utf-8") as f:
     EN = {k: v for k, v in json.load(f).items() if not k.startswith("@")}

@@ -11,10 +11,9 @@ import sys
 import tempfile
 import time
 import unittest
-import warnings
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from e2e_support import end_process, find_application, wait_for_ui as wait_for  # noqa: E402
+from e2e_support import configure_dogtail, end_process, find_application, wait_for_ui as wait_for  # noqa: E402
 
 BINARY = sys.argv.pop(1)
 DEV = sys.argv.pop(1)
@@ -24,13 +23,9 @@ DISTRO = "Ornifel-Preview"
 PASSWORD = 'Tr0ub4dor & "3" \\ x'
 os.environ.setdefault("GTK_MODULES", "gail:atk-bridge")
 
-from dogtail import config, rawinput, tree  # noqa: E402
+from dogtail import rawinput, tree  # noqa: E402
 
-config.config.searchShowingOnly = True
-config.config.defaultDelay = 0.1
-config.config.actionDelay = 0.1
-config.config.typingDelay = 0.03
-warnings.filterwarnings("ignore", category=DeprecationWarning)
+configure_dogtail(0.1, 0.03)
 
 
 def catalogue(language):

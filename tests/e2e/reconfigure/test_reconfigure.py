@@ -10,19 +10,16 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from e2e_support import end_process, find_application, wait_for_ui as wait_for  # noqa: E402
+from e2e_support import configure_dogtail, end_process, find_application, wait_for_ui as wait_for  # noqa: E402
 
 BINARY = sys.argv.pop(1)
 DEV = sys.argv.pop(1)
 SHOTS = sys.argv.pop(1)
 os.environ.setdefault("GTK_MODULES", "gail:atk-bridge")
 
-from dogtail import config, rawinput, tree  # noqa: E402
+from dogtail import rawinput, tree  # noqa: E402
 
-config.config.searchShowingOnly = True
-config.config.defaultDelay = 0.1
-config.config.actionDelay = 0.1
-config.config.typingDelay = 0.02
+configure_dogtail(0.1, 0.02)
 
 SETTINGS = {
     "wslconfbase": {"automount_root": "/win/", "automount_options": "metadata",
