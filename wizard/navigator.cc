@@ -94,7 +94,18 @@ void Wizard::mount(Entry& entry) {
 }
 
 void Wizard::show(Entry& entry, Gtk::StackTransitionType transition) {
+  // GtkStack takes the focus into the new page only when it was in the old one; a button that was
+  // insensitive while its step ran has already lost it, and the keyboard and the screen reader
+  // would start again from nowhere. Focus the user put elsewhere in the window stays there.
+  GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(gobj()));
+  GtkWidget* focus = GTK_IS_WINDOW(toplevel) ? gtk_window_get_focus(GTK_WINDOW(toplevel)) : nullptr;
+  const bool focusInPages =
+      GTK_IS_WINDOW(toplevel) && get_mapped() && (!focus || gtk_widget_is_ancestor(focus, GTK_WIDGET(gobj())));
   set_visible_child(entry.childName, transition);
+  if (!focusInPages) return;
+  focus = gtk_window_get_focus(GTK_WINDOW(toplevel));
+  if (!focus || !gtk_widget_is_ancestor(focus, GTK_WIDGET(entry.page->gobj())))
+    entry.page->child_focus(Gtk::DIR_TAB_FORWARD);
 }
 
 // The model goes at once, so nothing it still hears reaches a page on its way out; the page

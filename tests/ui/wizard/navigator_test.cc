@@ -266,6 +266,42 @@ TEST_F(NavigatorTest, ASecondPressWhileTheStepRunsAndAPressFromBelowTheTopAreIgn
   EXPECT_EQ(wizard.routeNames(), (std::vector<std::string>{"/a", "/b"}));
 }
 
+// A button made insensitive while its step runs loses the focus; the page that follows gets it,
+// so the keyboard and the screen reader go on from there.
+TEST_F(NavigatorTest, TheFocusMovesIntoTheNewPageAfterAStepThatHeldTheButton) {
+  auto& wizard = start({route("/a"), route("/b")}, "/a");
+  TestPage& first = top();
+  engine::Completer<void> gate;
+  first.step = [&] { return waitFor(gate.future()); };
+  first.rebuildActions();
+  first.nextButton().grab_focus();
+  first.nextButton().clicked();
+  gate.complete();
+  ASSERT_TRUE(runUntil([&] { return wizard.currentRoute() == "/b"; }));
+  pumpFor(std::chrono::milliseconds(20));
+  Gtk::Widget* focus = window_->get_focus();
+  ASSERT_NE(focus, nullptr);
+  EXPECT_TRUE(focus->is_ancestor(top()));
+
+  // Focus the user put outside the pages stays where it is.
+  Gtk::Button outside("Outside");
+  wizard.back(top());
+  pumpFor(std::chrono::milliseconds(20));
+  auto* box = Gtk::make_managed<Gtk::Box>();
+  window_->remove();
+  box->pack_start(outside);
+  box->pack_start(*wizard_);
+  window_->add(*box);
+  box->show_all();
+  outside.grab_focus();
+  top().step = nullptr;
+  top().rebuildActions();
+  top().nextButton().clicked();
+  ASSERT_TRUE(runUntil([&] { return wizard.currentRoute() == "/b"; }));
+  EXPECT_TRUE(outside.is_focus());
+  window_->remove();
+}
+
 TEST_F(NavigatorTest, ButtonsAreUpdatedInPlaceSoTheFocusStays) {
   start({route("/a"), route("/b")}, "/a");
   TestPage& page = top();
