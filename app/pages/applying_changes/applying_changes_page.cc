@@ -16,6 +16,7 @@ ornifel_wizard::BuiltPage ApplyingChangesPage::create(const ornifel_wizard::Rout
 ApplyingChangesPage::ApplyingChangesPage(std::shared_ptr<ApplyingChangesModel> model) : model_(std::move(model)) {
   get_style_context()->add_class("applying-changes-page");
   spinner_.set_size_request(48, 48);
+  spinner_.start();
   disclaimer_.set_line_wrap(true);
   disclaimer_.set_justify(Gtk::JUSTIFY_CENTER);
   disclaimer_.get_style_context()->add_class("dim-label");
@@ -34,10 +35,6 @@ ApplyingChangesPage::ApplyingChangesPage(std::shared_ptr<ApplyingChangesModel> m
   column_.show_all();
   setContent(&column_);
   setActions({});
-
-  // A running spinner costs CPU even on a hidden page.
-  spinner_.signal_map().connect([this] { spinner_.start(); });
-  spinner_.signal_unmap().connect([this] { spinner_.stop(); });
 
   ornifel_wizard::onLocale(*this, [this](const ornifel_wizard::Locale&) {
     const AppLocalizations& l10n = appLocalizationsOf(*this);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/pages/applying_changes/applying_changes_model.h"
+#include "controls/spinner.h"
 #include "wizard/controls/wizard_page.h"
 #include "wizard/navigator.h"
 
@@ -18,14 +19,14 @@ class ApplyingChangesPage : public ornifel_wizard::WizardPage {
 
   explicit ApplyingChangesPage(std::shared_ptr<ApplyingChangesModel> model);
 
-  Gtk::Spinner& spinner() { return spinner_; }
+  ornifel_controls::Spinner& spinner() { return spinner_; }
   Gtk::Label& messageLabel() { return message_; }
   Gtk::Label& disclaimerLabel() { return disclaimer_; }
 
  private:
   std::shared_ptr<ApplyingChangesModel> model_;
   Gtk::Box column_{Gtk::ORIENTATION_VERTICAL, 20};
-  Gtk::Spinner spinner_;
+  ornifel_controls::Spinner spinner_;
   Gtk::Label message_;
   Gtk::Label disclaimer_;
 };

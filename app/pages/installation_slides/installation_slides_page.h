@@ -14,6 +14,7 @@
 #include "controls/animation.h"
 #include "controls/log_view.h"
 #include "controls/slide_show.h"
+#include "controls/spinner.h"
 #include "wizard/navigator.h"
 
 namespace setup_app {
@@ -88,7 +89,7 @@ class InstallationSlidesPage : public Gtk::Box {
   SlideUpLayer& errorLayer() { return errorLayer_; }
   SlideUpLayer& journalLayer() { return journalLayer_; }
   Gtk::Label& statusMessage() { return message_; }
-  Gtk::Spinner& spinner() { return spinner_; }
+  ornifel_controls::Spinner& spinner() { return spinner_; }
   Gtk::Stack& statusIndicator() { return indicator_; }
   Gtk::ToggleButton& journalButton() { return journalButton_; }
   Gtk::Widget& slideArea() { return area_; }
@@ -114,7 +115,7 @@ class InstallationSlidesPage : public Gtk::Box {
   Gtk::Box statusLine_{Gtk::ORIENTATION_HORIZONTAL, 12};
   Gtk::Stack indicator_;
   Gtk::Image errorIcon_;
-  Gtk::Spinner spinner_;
+  ornifel_controls::Spinner spinner_;
   Gtk::DrawingArea ring_;
   Gtk::Label message_;
   Gtk::ToggleButton journalButton_;

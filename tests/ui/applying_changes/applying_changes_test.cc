@@ -154,7 +154,7 @@ TEST_F(ApplyingChangesTest, AServerThatIsLostOrCannotRebootLeavesThePageWaiting)
     EXPECT_EQ(run.count("/shutdown"), 0u);
     EXPECT_TRUE(run.closeRequests.empty());
     EXPECT_TRUE(run.model->pendingReboot());
-    EXPECT_TRUE(run.page->spinner().property_active());
+    EXPECT_TRUE(run.page->spinner().isTicking());
   }
   {
     SCOPED_TRACE("the reboot request fails: reported, and the window stays");
@@ -176,16 +176,16 @@ TEST_F(ApplyingChangesTest, TextsAndASpinnerThatRunsOnlyWhileShown) {
   run.script({"RUNNING"});
   run.startMonitor();
   ApplyingChangesPage& page = run.open(false);
-  EXPECT_FALSE(page.spinner().property_active()) << "not started before it is shown";
+  EXPECT_FALSE(page.spinner().isTicking()) << "not started before it is shown";
   run.window.show_all();
-  ASSERT_TRUE(runUntil([&] { return page.spinner().property_active(); }));
+  ASSERT_TRUE(runUntil([&] { return page.spinner().isTicking(); }));
   EXPECT_EQ(page.titleLabel().get_text(), "Setup complete");
   EXPECT_EQ(page.messageLabel().get_text(), "Applying changes\u2026");
   EXPECT_EQ(page.disclaimerLabel().get_text(),
             "This may take several minutes depending on your Internet connection.");
   EXPECT_TRUE(page.buttons().empty());
   page.hide();
-  EXPECT_FALSE(page.spinner().property_active());
+  EXPECT_FALSE(page.spinner().isTicking());
   page.show();
-  EXPECT_TRUE(page.spinner().property_active());
+  EXPECT_TRUE(page.spinner().isTicking());
 }

@@ -190,7 +190,7 @@ TEST_F(SlidesPageTest, AJournalErrorSlidesTheErrorScreenUpAndTheStatusLineSaysSo
   EXPECT_FALSE(page_->errorScreen().get_visible());
   EXPECT_EQ(page_->statusMessage().get_text(), english().installationSlidesUnpacking());
   EXPECT_EQ(page_->statusIndicator().get_visible_child_name(), "spinner");
-  EXPECT_TRUE(page_->spinner().property_active().get_value());
+  EXPECT_TRUE(page_->spinner().isTicking());
 
   journal("error: a lower-case word is no error\n");
   pumpFor(100ms);
@@ -206,7 +206,7 @@ TEST_F(SlidesPageTest, AJournalErrorSlidesTheErrorScreenUpAndTheStatusLineSaysSo
   EXPECT_EQ(page_->statusMessage().get_text(), english().installationSlidesErrorMsg());
   EXPECT_TRUE(page_->statusMessage().get_style_context()->has_class("error"));
   EXPECT_EQ(page_->statusIndicator().get_visible_child_name(), "error");
-  EXPECT_FALSE(page_->spinner().property_active().get_value());
+  EXPECT_FALSE(page_->spinner().isTicking());
 
   // A later server error keeps the screen where it is.
   publish("ERROR");
@@ -285,13 +285,14 @@ TEST_F(SlidesPageTest, TheJournalSlidesUpBelowTheTitleBarAndKeepsReceivingWhileH
 }
 
 TEST_F(SlidesPageTest, TheSpinnerTurnsOnlyWhileRegisteringAndShown) {
-  Gtk::Spinner& spinner = page_->spinner();
-  EXPECT_TRUE(spinner.property_active().get_value());
+  ornifel_controls::Spinner& spinner = page_->spinner();
+  EXPECT_TRUE(spinner.isActive());
+  EXPECT_TRUE(spinner.isTicking());
   window_.hide();
-  EXPECT_FALSE(spinner.property_active().get_value());
+  EXPECT_FALSE(spinner.isTicking());
   window_.show();
   ASSERT_TRUE(runUntil([&] { return page_->get_mapped(); }));
-  EXPECT_TRUE(spinner.property_active().get_value());
+  EXPECT_TRUE(spinner.isTicking());
 }
 
 TEST_F(SlidesPageTest, TheSlidesShowTheCatalogueTextsAndTheLastOneLinksToTheProductPage) {
