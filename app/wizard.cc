@@ -24,26 +24,38 @@ std::optional<std::string> installationSlidesReplaceRoute(const RouteSettings& s
   return *languageAlreadySet ? routes::kProfileSetup : routes::kSelectLanguage;
 }
 
+namespace {
+
+using Rule = std::function<std::optional<std::string>(const RouteSettings&)>;
+
+// A page is its route constant and one row here. The order matters: a route without a next rule
+// is followed by the row after it.
+struct Row {
+  const char* name;
+  PageFactory factory;
+  Rule onNext;
+  Rule onReplace;
+};
+
+const std::vector<Row>& rows() {
+  static const std::vector<Row> table{
+      {routes::kInstallationSlides, InstallationSlidesPage::create, nullptr, installationSlidesReplaceRoute},
+      {routes::kSelectLanguage, SelectLanguagePage::create, nullptr, nullptr},
+      {routes::kProfileSetup, ProfileSetupPage::create, profileSetupNextRoute, nullptr},
+      {routes::kAdvancedSetup, AdvancedSetupPage::create, nullptr, nullptr},
+      {routes::kApplyingChanges, ApplyingChangesPage::create, nullptr, nullptr},
+      {routes::kAdvancedReconfig, AdvancedSetupPage::create, nullptr, nullptr},
+      {routes::kConfigurationUi, ConfigurationUIPage::create, nullptr, nullptr},
+      {routes::kApplyingChangesReconfig, ApplyingChangesPage::create, nullptr, nullptr},
+  };
+  return table;
+}
+
+}  // namespace
+
 std::vector<WizardRoute> routeTable(const std::function<PageFactory(const std::string&)>& factoryFor) {
-  using Rule = std::function<std::optional<std::string>(const RouteSettings&)>;
-  struct Row {
-    const char* name;
-    Rule onNext;
-    Rule onReplace;
-  };
-  // The order matters: a route without a next rule is followed by the row after it.
-  const Row rows[] = {
-      {routes::kInstallationSlides, nullptr, installationSlidesReplaceRoute},
-      {routes::kSelectLanguage, nullptr, nullptr},
-      {routes::kProfileSetup, profileSetupNextRoute, nullptr},
-      {routes::kAdvancedSetup, nullptr, nullptr},
-      {routes::kApplyingChanges, nullptr, nullptr},
-      {routes::kAdvancedReconfig, nullptr, nullptr},
-      {routes::kConfigurationUi, nullptr, nullptr},
-      {routes::kApplyingChangesReconfig, nullptr, nullptr},
-  };
   std::vector<WizardRoute> table;
-  for (const Row& row : rows) {
+  for (const Row& row : rows()) {
     PageFactory factory = factoryFor(row.name);
     if (!factory) continue;
     table.push_back(WizardRoute{.name = row.name, .builder = std::move(factory), .onNext = row.onNext,
@@ -52,14 +64,9 @@ std::vector<WizardRoute> routeTable(const std::function<PageFactory(const std::s
   return table;
 }
 
-// Each page joins here with its route.
 PageFactory pageFactoryFor(const std::string& route) {
-  if (route == routes::kInstallationSlides) return InstallationSlidesPage::create;
-  if (route == routes::kSelectLanguage) return SelectLanguagePage::create;
-  if (route == routes::kProfileSetup) return ProfileSetupPage::create;
-  if (route == routes::kApplyingChanges || route == routes::kApplyingChangesReconfig) return ApplyingChangesPage::create;
-  if (route == routes::kAdvancedSetup || route == routes::kAdvancedReconfig) return AdvancedSetupPage::create;
-  if (route == routes::kConfigurationUi) return ConfigurationUIPage::create;
+  for (const Row& row : rows())
+    if (route == row.name) return row.factory;
   return nullptr;
 }
 
