@@ -28,9 +28,9 @@ std::vector<ornifel_wizard::WizardRoute> routeTable(const std::function<PageFact
 // The same with the pages' own factories.
 std::vector<ornifel_wizard::WizardRoute> routeTable();
 
-class OrnifelWslSetupWizard : public ornifel_wizard::Wizard {
+class OrnifelWslSetupWizard : public ornifel_wizard::Navigator {
  public:
-  explicit OrnifelWslSetupWizard(std::string initialRoute) : Wizard(routeTable(), std::move(initialRoute)) {}
+  explicit OrnifelWslSetupWizard(std::string initialRoute) : Navigator(routeTable(), std::move(initialRoute)) {}
 };
 
 }  // namespace setup_app

@@ -4,7 +4,7 @@
 
 namespace ornifel_wizard {
 
-struct Wizard::Entry {
+struct Navigator::Entry {
   std::string name;
   std::any arguments;
   std::string childName;
@@ -18,7 +18,7 @@ namespace {
 constexpr char kWizardKey[] = "ornifel-wizard";
 }
 
-Wizard::Wizard(std::vector<WizardRoute> routes, std::string initialRoute) {
+Navigator::Navigator(std::vector<WizardRoute> routes, std::string initialRoute) {
   set_data(kWizardKey, this);
   set_transition_type(Gtk::STACK_TRANSITION_TYPE_SLIDE_LEFT_RIGHT);
   set_hexpand(true);
@@ -29,7 +29,7 @@ Wizard::Wizard(std::vector<WizardRoute> routes, std::string initialRoute) {
   rebuild(std::move(routes), std::move(initialRoute));
 }
 
-Wizard::~Wizard() {
+Navigator::~Navigator() {
   // Pages go with the stack; nobody waits on their completions any more.
   for (auto& entry : entries_)
     if (entry->model) entry->model->dispose();
@@ -37,12 +37,12 @@ Wizard::~Wizard() {
   entries_.clear();
 }
 
-const WizardRoute* Wizard::find(const std::string& name) const {
+const WizardRoute* Navigator::find(const std::string& name) const {
   auto it = std::find_if(routes_.begin(), routes_.end(), [&](const WizardRoute& r) { return r.name == name; });
   return it == routes_.end() ? nullptr : &*it;
 }
 
-void Wizard::rebuild(std::vector<WizardRoute> routes, std::string initialRoute) {
+void Navigator::rebuild(std::vector<WizardRoute> routes, std::string initialRoute) {
   routes_ = std::move(routes);
   for (auto it = entries_.begin(); it != entries_.end();) {
     if (find((*it)->name)) {
@@ -64,7 +64,7 @@ void Wizard::rebuild(std::vector<WizardRoute> routes, std::string initialRoute) 
   changed_.emit();
 }
 
-std::optional<std::string> Wizard::following(
+std::optional<std::string> Navigator::following(
     const std::string& name, const std::function<std::optional<std::string>(const RouteSettings&)>& rule,
     const RouteSettings& settings) const {
   if (rule) {
@@ -75,7 +75,7 @@ std::optional<std::string> Wizard::following(
   return it->name;
 }
 
-std::unique_ptr<Wizard::Entry> Wizard::makeEntry(const std::string& name, std::any arguments) {
+std::unique_ptr<Navigator::Entry> Navigator::makeEntry(const std::string& name, std::any arguments) {
   auto entry = std::make_unique<Entry>();
   entry->name = name;
   entry->arguments = arguments;
@@ -84,7 +84,7 @@ std::unique_ptr<Wizard::Entry> Wizard::makeEntry(const std::string& name, std::a
 }
 
 // Builds the page once its entry is in place, so the page sees the stack it belongs to.
-void Wizard::mount(Entry& entry) {
+void Navigator::mount(Entry& entry) {
   const WizardRoute* route = find(entry.name);
   BuiltPage built = route->builder(RouteSettings{entry.name, entry.arguments});
   entry.page = built.page;
@@ -93,7 +93,7 @@ void Wizard::mount(Entry& entry) {
   entry.page->show();
 }
 
-void Wizard::show(Entry& entry, Gtk::StackTransitionType transition) {
+void Navigator::show(Entry& entry, Gtk::StackTransitionType transition) {
   // GtkStack takes the focus into the new page only when it was in the old one; a button that was
   // insensitive while its step ran has already lost it, and the keyboard and the screen reader
   // would start again from nowhere. Focus the user put elsewhere in the window stays there.
@@ -110,7 +110,7 @@ void Wizard::show(Entry& entry, Gtk::StackTransitionType transition) {
 
 // The model goes at once, so nothing it still hears reaches a page on its way out; the page
 // itself stays until its slide-out has finished.
-void Wizard::retire(std::unique_ptr<Entry> entry) {
+void Navigator::retire(std::unique_ptr<Entry> entry) {
   if (!entry->popped.isCompleted()) entry->popped.complete();
   entry->token.reset();
   if (entry->model) {
@@ -120,7 +120,7 @@ void Wizard::retire(std::unique_ptr<Entry> entry) {
   leaving_.push_back(std::move(entry));
 }
 
-void Wizard::onTransitionDone() {
+void Navigator::onTransitionDone() {
   if (get_transition_running()) return;
   for (auto& entry : leaving_) {
     if (entry->page) {
@@ -132,12 +132,12 @@ void Wizard::onTransitionDone() {
   leaving_.clear();
 }
 
-bool Wizard::isOnTop(const Gtk::Widget& widget) const {
+bool Navigator::isOnTop(const Gtk::Widget& widget) const {
   auto index = indexOf(widget);
   return index && *index + 1 == entries_.size();
 }
 
-engine::Future<void> Wizard::next(const Gtk::Widget& from, std::any arguments) {
+engine::Future<void> Navigator::next(const Gtk::Widget& from, std::any arguments) {
   if (!isOnTop(from)) return engine::Future<void>::value();
   const Entry& top = *entries_.back();
   const WizardRoute* route = find(top.name);
@@ -150,7 +150,7 @@ engine::Future<void> Wizard::next(const Gtk::Widget& from, std::any arguments) {
   return entries_.back()->popped.future();
 }
 
-void Wizard::back(const Gtk::Widget& from) {
+void Navigator::back(const Gtk::Widget& from) {
   if (entries_.size() < 2 || !isOnTop(from)) return;
   auto top = std::move(entries_.back());
   entries_.pop_back();
@@ -160,7 +160,7 @@ void Wizard::back(const Gtk::Widget& from) {
   changed_.emit();
 }
 
-void Wizard::replace(const Gtk::Widget& from, std::any arguments) {
+void Navigator::replace(const Gtk::Widget& from, std::any arguments) {
   if (!isOnTop(from)) return;
   const Entry& top = *entries_.back();
   const WizardRoute* route = find(top.name);
@@ -175,15 +175,15 @@ void Wizard::replace(const Gtk::Widget& from, std::any arguments) {
   changed_.emit();
 }
 
-std::string Wizard::currentRoute() const { return entries_.empty() ? std::string() : entries_.back()->name; }
+std::string Navigator::currentRoute() const { return entries_.empty() ? std::string() : entries_.back()->name; }
 
-std::vector<std::string> Wizard::routeNames() const {
+std::vector<std::string> Navigator::routeNames() const {
   std::vector<std::string> names;
   for (auto& e : entries_) names.push_back(e->name);
   return names;
 }
 
-std::optional<std::size_t> Wizard::indexOf(const Gtk::Widget& widget) const {
+std::optional<std::size_t> Navigator::indexOf(const Gtk::Widget& widget) const {
   // A page may be wrapped by what its route builds, so the entry is found from any widget inside it.
   for (const Gtk::Widget* w = &widget; w && w != this; w = w->get_parent()) {
     for (std::size_t i = 0; i < entries_.size(); ++i)
@@ -192,24 +192,24 @@ std::optional<std::size_t> Wizard::indexOf(const Gtk::Widget& widget) const {
   return std::nullopt;
 }
 
-bool Wizard::hasPrevious(const Gtk::Widget& widget) const {
+bool Navigator::hasPrevious(const Gtk::Widget& widget) const {
   auto index = indexOf(widget);
   return index && *index > 0;
 }
 
-std::any Wizard::argumentsOf(const Gtk::Widget& widget) const {
+std::any Navigator::argumentsOf(const Gtk::Widget& widget) const {
   auto index = indexOf(widget);
   return index ? entries_[*index]->arguments : std::any();
 }
 
-EntryToken Wizard::tokenOf(const Gtk::Widget& widget) const {
+EntryToken Navigator::tokenOf(const Gtk::Widget& widget) const {
   auto index = indexOf(widget);
   return index ? EntryToken(entries_[*index]->token) : EntryToken();
 }
 
-Wizard* Wizard::of(Gtk::Widget& widget) {
+Navigator* Navigator::of(Gtk::Widget& widget) {
   for (Gtk::Widget* w = &widget; w; w = w->get_parent()) {
-    if (void* wizard = w->get_data(kWizardKey)) return static_cast<Wizard*>(wizard);
+    if (void* wizard = w->get_data(kWizardKey)) return static_cast<Navigator*>(wizard);
   }
   return nullptr;
 }

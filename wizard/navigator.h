@@ -43,10 +43,10 @@ struct WizardRoute {
 // Expires when the entry whose page it was taken from leaves the stack.
 using EntryToken = std::weak_ptr<const void>;
 
-class Wizard : public Gtk::Stack {
+class Navigator : public Gtk::Stack {
  public:
-  Wizard(std::vector<WizardRoute> routes, std::string initialRoute);
-  ~Wizard() override;
+  Navigator(std::vector<WizardRoute> routes, std::string initialRoute);
+  ~Navigator() override;
 
   // Drops entries whose route is not in `routes`; pushes `initialRoute` only onto an empty stack.
   void rebuild(std::vector<WizardRoute> routes, std::string initialRoute);
@@ -74,7 +74,7 @@ class Wizard : public Gtk::Stack {
   EntryToken tokenOf(const Gtk::Widget& widget) const;
 
   // The navigator above `widget` in the widget tree, or null.
-  static Wizard* of(Gtk::Widget& widget);
+  static Navigator* of(Gtk::Widget& widget);
 
   // After every change of the stack.
   sigc::signal<void()>& signalChanged() { return changed_; }

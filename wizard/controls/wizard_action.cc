@@ -24,7 +24,7 @@ WizardAction WizardAction::next(Gtk::Widget& page, NextOptions options) {
   action.forward = true;
   Gtk::Widget* target = &page;
   action.navigation = [target, arguments = std::move(options.arguments)] {
-    if (Wizard* wizard = Wizard::of(*target)) engine::unawaited(wizard->next(*target, arguments));
+    if (Navigator* wizard = Navigator::of(*target)) engine::unawaited(wizard->next(*target, arguments));
   };
   return action;
 }
@@ -32,11 +32,11 @@ WizardAction WizardAction::next(Gtk::Widget& page, NextOptions options) {
 WizardAction WizardAction::back(Gtk::Widget& page) {
   WizardAction action;
   action.label = texts(page).backAction();
-  Wizard* wizard = Wizard::of(page);
+  Navigator* wizard = Navigator::of(page);
   action.enabled = wizard && wizard->hasPrevious(page);
   Gtk::Widget* target = &page;
   action.navigation = [target] {
-    if (Wizard* w = Wizard::of(*target)) w->back(*target);
+    if (Navigator* w = Navigator::of(*target)) w->back(*target);
   };
   return action;
 }

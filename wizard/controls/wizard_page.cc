@@ -188,7 +188,7 @@ std::vector<Gtk::Button*> WizardPage::buttons() { return buttons_; }
 void WizardPage::press(std::size_t index) {
   if (index >= actions_.size() || !actions_[index].isEnabled() || running_ == index) return;
   const WizardAction& action = actions_[index];
-  Wizard* wizard = Wizard::of(*this);
+  Navigator* wizard = Navigator::of(*this);
   EntryToken entry = wizard ? wizard->tokenOf(*this) : EntryToken();
   failureStrip_.hide();
   if (action.onActivated) {

@@ -113,9 +113,9 @@ void SlideBackground::draw(const Cairo::RefPtr<Cairo::Context>& cr, int width, i
   cr->paint();
 }
 
-// ---- _JournalView ----
+// ---- JournalView ----
 
-_JournalView::_JournalView(engine::Stream<std::string> journal) : LogView(std::move(journal), journalStyle()) {
+JournalView::JournalView(engine::Stream<std::string> journal) : LogView(std::move(journal), journalStyle()) {
   get_style_context()->add_class("journal-view");
 }
 
@@ -313,7 +313,7 @@ engine::Future<void> InstallationSlidesPage::replaceAfterFrame(std::weak_ptr<Ins
   auto current = model.lock();
   if (!alive || !current || current->isDisposed()) co_return;
   InstallationSlidesPage& self = **alive;
-  ornifel_wizard::Wizard* wizard = ornifel_wizard::Wizard::of(self);
+  ornifel_wizard::Navigator* wizard = ornifel_wizard::Navigator::of(self);
   if (!wizard) co_return;
   const std::any argument(current->replaceArgument());
   wizard->replace(self, argument);

@@ -8,7 +8,7 @@
 
 using namespace setup_app;
 using ornifel_wizard::RouteSettings;
-using ornifel_wizard::Wizard;
+using ornifel_wizard::Navigator;
 using testing_support::pumpFor;
 
 TEST(RouteRulesTest, NextAndReplaceRules) {
@@ -38,8 +38,8 @@ class RouteTableFlowTest : public ::testing::Test {
   void SetUp() override {
     if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
   }
-  Wizard& start(const std::string& first) {
-    wizard_ = Gtk::make_managed<Wizard>(routeTable(labelPage), first);
+  Navigator& start(const std::string& first) {
+    wizard_ = Gtk::make_managed<Navigator>(routeTable(labelPage), first);
     wizard_->set_transition_duration(0);
     window_.add(*wizard_);
     window_.show_all();
@@ -54,14 +54,14 @@ class RouteTableFlowTest : public ::testing::Test {
   }
 
   Gtk::Window window_;
-  Wizard* wizard_ = nullptr;
+  Navigator* wizard_ = nullptr;
 };
 
 }  // namespace
 
 TEST_F(RouteTableFlowTest, TheSetupFlows) {
   for (bool languageAlreadySet : {false, true}) {
-    Wizard& wizard = start(routes::kInstallationSlides);
+    Navigator& wizard = start(routes::kInstallationSlides);
     wizard.replace(top(), languageAlreadySet);
     std::vector<std::string> seen{wizard.currentRoute()};
     while (wizard.currentRoute() != routes::kApplyingChanges && seen.size() < 5) {
@@ -80,12 +80,12 @@ TEST_F(RouteTableFlowTest, TheSetupFlows) {
 }
 
 TEST_F(RouteTableFlowTest, TheOrderOfTheRemainingRoutes) {
-  Wizard& wizard = start(routes::kAdvancedSetup);
+  Navigator& wizard = start(routes::kAdvancedSetup);
   (void)wizard.next(top());
   EXPECT_EQ(wizard.currentRoute(), routes::kApplyingChanges);
 
   stop();
-  Wizard& reconfigure = start(routes::kAdvancedReconfig);
+  Navigator& reconfigure = start(routes::kAdvancedReconfig);
   std::vector<std::string> seen{reconfigure.currentRoute()};
   for (int i = 0; i < 3; ++i) {
     (void)reconfigure.next(top());

@@ -18,7 +18,7 @@
 using namespace setup_app;
 using nlohmann::json;
 using ornifel_wizard::RouteSettings;
-using ornifel_wizard::Wizard;
+using ornifel_wizard::Navigator;
 using testing_support::FakeReply;
 using testing_support::FakeServer;
 using testing_support::RecordedRequest;
@@ -65,13 +65,13 @@ class ReconfigurePagesTest : public ::testing::Test {
 
   // The reconfigure flow from its first page, with the real pages of this test and a plain
   // stand-in for applying the changes.
-  Wizard& start(const std::string& first = routes::kAdvancedReconfig) {
+  Navigator& start(const std::string& first = routes::kAdvancedReconfig) {
     auto factories = [](const std::string& route) -> PageFactory {
       if (route == routes::kAdvancedSetup || route == routes::kAdvancedReconfig || route == routes::kConfigurationUi)
         return pageFactoryFor(route);
       return [route](const RouteSettings&) -> ornifel_wizard::BuiltPage { return Gtk::make_managed<Gtk::Label>(route); };
     };
-    wizard_ = new Wizard(routeTable(factories), first);
+    wizard_ = new Navigator(routeTable(factories), first);
     wizard_->set_transition_duration(0);
     window_.add(*wizard_);
     window_.show_all();
@@ -122,7 +122,7 @@ class ReconfigurePagesTest : public ::testing::Test {
   Gtk::Window window_;
   std::shared_ptr<ornifel_wizard::LocaleHolder> locale_ =
       std::make_shared<ornifel_wizard::LocaleHolder>(ornifel_wizard::Locale("en", std::nullopt, "US"));
-  Wizard* wizard_ = nullptr;
+  Navigator* wizard_ = nullptr;
 };
 
 json base(std::string root, std::string options, bool hosts, bool resolv) {

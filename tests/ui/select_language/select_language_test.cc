@@ -97,7 +97,7 @@ class SelectLanguageTest : public ::testing::Test {
     // Keys reach an active window; without a window manager, present() gives it the X focus.
     window_.present();
     EXPECT_TRUE(runUntil([&] { return window_.is_active(); }));
-    wizard_ = dynamic_cast<ornifel_wizard::Wizard*>(app_->get_children().at(0));
+    wizard_ = dynamic_cast<ornifel_wizard::Navigator*>(app_->get_children().at(0));
     page_ = dynamic_cast<SelectLanguagePage*>(wizard_->get_visible_child());
     EXPECT_TRUE(runUntil([&] { return page_->list().get_children().size() == 73 && page_->listView().get_vadjustment()->get_upper() > 0; }));
     pumpFor(std::chrono::milliseconds(50));
@@ -141,7 +141,7 @@ class SelectLanguageTest : public ::testing::Test {
   Gtk::Window window_;
   std::shared_ptr<AppModelHolder> model_;
   OrnifelWslSetupApp* app_ = nullptr;
-  ornifel_wizard::Wizard* wizard_ = nullptr;
+  ornifel_wizard::Navigator* wizard_ = nullptr;
   SelectLanguagePage* page_ = nullptr;
 };
 

@@ -66,8 +66,8 @@ class NavigatorTest : public ::testing::Test {
     return r;
   }
 
-  Wizard& start(std::vector<WizardRoute> routes, std::string first) {
-    wizard_ = Gtk::make_managed<Wizard>(std::move(routes), std::move(first));
+  Navigator& start(std::vector<WizardRoute> routes, std::string first) {
+    wizard_ = Gtk::make_managed<Navigator>(std::move(routes), std::move(first));
     wizard_->set_transition_duration(0);
     window_->add(*wizard_);
     window_->show_all();
@@ -79,7 +79,7 @@ class NavigatorTest : public ::testing::Test {
 
   std::unique_ptr<Gtk::Window> window_;
   std::shared_ptr<LocaleHolder> holder_;
-  Wizard* wizard_ = nullptr;
+  Navigator* wizard_ = nullptr;
   TestPage* lastPage_ = nullptr;
   int alivePages_ = 0;
 };
