@@ -135,9 +135,9 @@ void Pager::on_unrealize() {
   window_.reset();
 }
 
-// ---- _SlideButton ----
+// ---- SlideButton ----
 
-_SlideButton::_SlideButton(Edge edge) : edge_(edge) {
+SlideButton::SlideButton(Edge edge) : edge_(edge) {
   // Only the half inside the show exists on screen.
   set_size_request(kDiameter / 2, kDiameter);
   set_valign(Gtk::ALIGN_CENTER);
@@ -151,7 +151,7 @@ _SlideButton::_SlideButton(Edge edge) : edge_(edge) {
   get_style_context()->add_class("slide-button");
 }
 
-bool _SlideButton::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+bool SlideButton::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   const double width = get_allocated_width(), height = get_allocated_height();
   const double radius = std::min(width, height / 2);
   const double centreX = edge_ == Edge::left ? 0 : width;

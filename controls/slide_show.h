@@ -50,12 +50,12 @@ class Pager : public Gtk::Container {
 
 // A round button cut in half by the edge of the show: only the half inside is drawn and takes
 // presses. Its chevron points away from the show's middle.
-class _SlideButton : public Gtk::Button {
+class SlideButton : public Gtk::Button {
  public:
   static constexpr int kDiameter = 80;
   enum class Edge { left, right };
 
-  explicit _SlideButton(Edge edge);
+  explicit SlideButton(Edge edge);
   Edge edge() const { return edge_; }
 
  protected:
@@ -100,8 +100,8 @@ class SlideShow : public Gtk::Overlay {
   bool takesFocus() const { return takesFocus_; }
 
   Pager& pager() { return pager_; }
-  _SlideButton& previousButton() { return previous_; }
-  _SlideButton& nextButton() { return next_; }
+  SlideButton& previousButton() { return previous_; }
+  SlideButton& nextButton() { return next_; }
 
  protected:
   bool on_key_press_event(GdkEventKey* event) override;
@@ -114,8 +114,8 @@ class SlideShow : public Gtk::Overlay {
 
   SlideShowOptions options_;
   Pager pager_;
-  _SlideButton previous_{_SlideButton::Edge::left};
-  _SlideButton next_{_SlideButton::Edge::right};
+  SlideButton previous_{SlideButton::Edge::left};
+  SlideButton next_{SlideButton::Edge::right};
   Tween motion_;
   engine::Timer timer_;
   int namedAfter_ = -1;

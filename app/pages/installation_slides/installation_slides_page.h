@@ -42,9 +42,9 @@ class SlideBackground {
 };
 
 // The journal: a log view in a monospace face on a dark background.
-class _JournalView : public ornifel_controls::LogView {
+class JournalView : public ornifel_controls::LogView {
  public:
-  explicit _JournalView(engine::Stream<std::string> journal);
+  explicit JournalView(engine::Stream<std::string> journal);
 };
 
 // An overlay that covers the slide area from `top` down, and slides up from the bottom edge
@@ -84,8 +84,8 @@ class InstallationSlidesPage : public Gtk::Box {
 
   InstallationSlidesModel& model() { return *model_; }
   ornifel_controls::SlideShow& slideShow() { return *slideShow_; }
-  _ErrorScreen& errorScreen() { return errorScreen_; }
-  _JournalView& journalView() { return journalView_; }
+  ErrorScreen& errorScreen() { return errorScreen_; }
+  JournalView& journalView() { return journalView_; }
   SlideUpLayer& errorLayer() { return errorLayer_; }
   SlideUpLayer& journalLayer() { return journalLayer_; }
   Gtk::Label& statusMessage() { return message_; }
@@ -107,8 +107,8 @@ class InstallationSlidesPage : public Gtk::Box {
   Gtk::EventBox area_;  // its own window keeps the layers inside the slide area
   Gtk::Overlay layers_;
   ornifel_controls::SlideShow* slideShow_;
-  _ErrorScreen errorScreen_;
-  _JournalView journalView_;
+  ErrorScreen errorScreen_;
+  JournalView journalView_;
   SlideUpLayer errorLayer_;
   SlideUpLayer journalLayer_;
 

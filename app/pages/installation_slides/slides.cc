@@ -116,9 +116,9 @@ void installSlideStyles() {
   Gtk::StyleContext::add_provider_for_screen(screen, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
-// ---- _CodeLabel ----
+// ---- CodeLabel ----
 
-_CodeLabel::_CodeLabel(const Glib::ustring& command) : Gtk::Label(command) {
+CodeLabel::CodeLabel(const Glib::ustring& command) : Gtk::Label(command) {
   get_style_context()->add_class("code-label");
   set_xalign(0);
   set_halign(Gtk::ALIGN_START);
@@ -292,7 +292,7 @@ void Slide::buildSpans(std::vector<SlideSpan> spans) {
       auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
       for (const SlideSpan& span : line.spans) {
         Gtk::Widget* piece = span.kind == SlideSpan::Kind::code
-                                 ? static_cast<Gtk::Widget*>(Gtk::make_managed<_CodeLabel>(span.text.fixed))
+                                 ? static_cast<Gtk::Widget*>(Gtk::make_managed<CodeLabel>(span.text.fixed))
                                  : wrappingLabel(styleClass(span.style));
         piece->set_valign(Gtk::ALIGN_END);
         row->pack_start(*piece, Gtk::PACK_SHRINK);
@@ -364,13 +364,13 @@ std::vector<Slide*> theSlides() {
   return slides;
 }
 
-// ---- _ErrorScreen ----
+// ---- ErrorScreen ----
 
-std::vector<std::string> _ErrorScreen::commands(const std::string& distroName) {
+std::vector<std::string> ErrorScreen::commands(const std::string& distroName) {
   return {"$ wsl --unregister " + distroName, "$ wsl --shutdown", "$ ornifel2204.exe"};
 }
 
-_ErrorScreen::_ErrorScreen(const std::string& distroName) {
+ErrorScreen::ErrorScreen(const std::string& distroName) {
   get_style_context()->add_class("error-screen");
   auto* face = Gtk::make_managed<Gtk::Image>();
   face->set_from_icon_name("face-sick-symbolic", Gtk::ICON_SIZE_DIALOG);

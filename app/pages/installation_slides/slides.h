@@ -44,9 +44,9 @@ struct SlideSpan {
 };
 
 // A command in a monospace face on the theme's highlight colour, at the bottom of its line.
-class _CodeLabel : public Gtk::Label {
+class CodeLabel : public Gtk::Label {
  public:
-  explicit _CodeLabel(const Glib::ustring& command);
+  explicit CodeLabel(const Glib::ustring& command);
 };
 
 // A picture that keeps its aspect ratio inside the space it is given, drawn at the screen's
@@ -88,7 +88,7 @@ class Slide : public Gtk::Box {
   Gtk::Label& headingLabel() { return heading_; }
   // Null without a body text.
   Gtk::Label* bodyLabel() { return body_; }
-  // The widgets of the rich text, a line each: labels for text and links, _CodeLabel for commands.
+  // The widgets of the rich text, a line each: labels for text and links, CodeLabel for commands.
   const std::vector<Gtk::Widget*>& spanLines() const { return spanLines_; }
   Gtk::Widget& image() { return *image_; }
 
@@ -124,9 +124,9 @@ std::vector<Slide*> theSlides();
 
 // Slides over the show when the installation fails: what to run to start over. The commands
 // name the distribution being set up.
-class _ErrorScreen : public Gtk::EventBox {
+class ErrorScreen : public Gtk::EventBox {
  public:
-  explicit _ErrorScreen(const std::string& distroName);
+  explicit ErrorScreen(const std::string& distroName);
   Slide& slide() { return *slide_; }
 
   // The three commands, as shown.

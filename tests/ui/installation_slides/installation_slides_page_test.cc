@@ -77,7 +77,7 @@ class SlidesPageTest : public ::testing::Test {
 
     ornifel_wizard::provideLocale(root_, locale_);
     provideAppModel(root_, appModel_);
-    wizard_ = Gtk::make_managed<ornifel_wizard::Wizard>(
+    wizard_ = Gtk::make_managed<ornifel_wizard::Navigator>(
         routeTable([this](const std::string& route) -> PageFactory {
           if (route == routes::kInstallationSlides) return InstallationSlidesPage::create;
           if (route != routes::kSelectLanguage && route != routes::kProfileSetup) return nullptr;
@@ -156,7 +156,7 @@ class SlidesPageTest : public ::testing::Test {
   std::vector<Arrival> arrivals_;
   Gtk::Window window_;
   Gtk::Box root_;
-  ornifel_wizard::Wizard* wizard_ = nullptr;
+  ornifel_wizard::Navigator* wizard_ = nullptr;
   InstallationSlidesPage* page_ = nullptr;
 };
 
@@ -226,7 +226,7 @@ TEST_F(SlidesPageTest, TheErrorScreenNamesTheDistributionBeingSetUp) {
   for (std::size_t i = 1; i < lines.size(); ++i) {
     auto pieces = static_cast<Gtk::Box*>(lines[i])->get_children();
     ASSERT_EQ(pieces.size(), 1u);
-    auto* code = dynamic_cast<_CodeLabel*>(pieces[0]);
+    auto* code = dynamic_cast<CodeLabel*>(pieces[0]);
     ASSERT_NE(code, nullptr);
     EXPECT_EQ(code->get_valign(), Gtk::ALIGN_END);
     commands.push_back(code->get_text());
@@ -244,7 +244,7 @@ TEST_F(SlidesPageTest, AServerThatNeverComesUpShowsTheErrorScreen) {
 
 TEST_F(SlidesPageTest, TheJournalSlidesUpBelowTheTitleBarAndKeepsReceivingWhileHidden) {
   SlideUpLayer& layer = page_->journalLayer();
-  _JournalView& view = page_->journalView();
+  JournalView& view = page_->journalView();
   Gtk::ToggleButton& button = page_->journalButton();
   EXPECT_EQ(button.get_tooltip_text(), english().installationSlidesJournalButton());
   EXPECT_EQ(button.get_accessible()->get_name(), english().installationSlidesJournalButton());
