@@ -1,3 +1,4 @@
+// The shell: the root of the UI (the runner of the same module name is wizard/app.cc).
 #include "app/app.h"
 
 #include "app/app_model_scope.h"

@@ -1,3 +1,4 @@
+// The shell: the root of the UI (the runner of the same module name is wizard/app.h).
 #pragma once
 // The root of the UI: follows the application model, holds the UI locale, follows the desktop's
 // light or dark preference, sets the window title, and shows the splash screen or the wizard.

@@ -1,3 +1,4 @@
+// The runner: starts the wizard's process (the shell of the same module name is app/app.cc).
 #include "wizard/app.h"
 
 #include <errno.h>

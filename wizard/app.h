@@ -1,3 +1,4 @@
+// The runner: starts the wizard's process (the shell of the same module name is app/app.h).
 #pragma once
 // The wizard runner: sets up logging, starts the installer server, wires the one orderly close
 // path of the window and shows the UI inside a zone that logs every uncaught error.
