@@ -26,6 +26,16 @@ class PageModel : public std::enable_shared_from_this<PageModel> {
   virtual void dispose();
   bool isDisposed() const { return disposed_; }
 
+  // Where the model's first load stands. The page starts the load; the state stays with the
+  // model, so a page that is given a kept model back does not load over what the user entered.
+  enum class FirstLoad { notStarted, running, done };
+  FirstLoad firstLoad() const { return firstLoad_; }
+  void setFirstLoad(FirstLoad state) { firstLoad_ = state; }
+
+  // The page has been left by Back and the navigator keeps the model for the user's return: drop
+  // what must not outlive the page on screen (a password). Nothing by default.
+  virtual void pageLeft() {}
+
  protected:
   // Tells the listeners; nothing once disposed.
   void notifyListeners();
@@ -33,6 +43,7 @@ class PageModel : public std::enable_shared_from_this<PageModel> {
  private:
   sigc::signal<void()> changed_;
   bool disposed_ = false;
+  FirstLoad firstLoad_ = FirstLoad::notStarted;
 };
 
 }  // namespace ornifel_wizard

@@ -1,5 +1,7 @@
 #include "wizard/controls/wizard_page.h"
 
+#include <algorithm>
+
 #include "wizard/navigator.h"
 
 namespace ornifel_wizard {
@@ -9,10 +11,10 @@ namespace {
 // Runs the page's step, then navigates unless the page left the wizard meanwhile. A failing
 // step ends the press: the error reaches the uncaught-error handler and the user stays.
 engine::Future<void> runAction(std::function<engine::Future<void>()> step, std::function<void()> navigation,
-                              std::weak_ptr<WizardPage*> page, EntryToken entry, bool inWizard,
-                              std::function<void()> ended, std::function<void()> failed) {
+                              AliveToken page, EntryToken entry, bool inWizard, std::function<void()> ended,
+                              std::function<void()> failed) {
   struct EndOnExit {
-    std::weak_ptr<WizardPage*> page;
+    AliveToken page;
     std::function<void()> ended;
     ~EndOnExit() {
       if (!page.expired() && ended) ended();
@@ -33,7 +35,12 @@ engine::Future<void> runAction(std::function<engine::Future<void>()> step, std::
 
 }  // namespace
 
-WizardPage::WizardPage() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
+int WizardPage::WidthRule::widthFor(int contentWidth) const {
+  return std::max(1, static_cast<int>(contentWidth * share) - margin);
+}
+
+WizardPage::WizardPage(std::shared_ptr<PageModel> model)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), PageLifeCycle(*this, std::move(model)) {
   get_style_context()->add_class("wizard-page");
   title_.set_xalign(0);
   title_.set_line_wrap(true);
@@ -92,10 +99,7 @@ WizardPage::WizardPage() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
   show_all();
 }
 
-WizardPage::~WizardPage() {
-  alive_.reset();
-  widthIdle_.disconnect();
-}
+WizardPage::~WizardPage() { widthIdle_.disconnect(); }
 
 void WizardPage::setTitle(const Glib::ustring& title) { title_.set_text(title); }
 
@@ -143,6 +147,16 @@ void WizardPage::setContent(Gtk::Widget* content) {
       });
     });
   }
+}
+
+void WizardPage::setScrolledContent(Gtk::Widget& column, WidthRule rule) {
+  widthRule_ = rule;
+  auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+  scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  scroller->set_can_focus(false);  // the controls take the focus, not an unnamed stop around them
+  scroller->add(column);
+  scroller->show_all();
+  setContent(scroller);
 }
 
 void WizardPage::setActions(std::vector<WizardAction> actions) {
@@ -195,14 +209,14 @@ void WizardPage::press(std::size_t index) {
     running_ = index;
     updateButton(index);
   }
-  std::weak_ptr<WizardPage*> alive = alive_;
+  AliveToken alive = aliveToken();
   engine::unawaited(runAction(
       action.onActivated, action.navigation, alive, entry, wizard != nullptr,
-      [alive, index] {
-        if (auto page = alive.lock()) (*page)->stepEnded(index);
+      [this, alive, index] {
+        if (!alive.expired()) stepEnded(index);
       },
-      [alive, index] {
-        if (auto page = alive.lock()) (*page)->stepFailed(index);
+      [this, alive, index] {
+        if (!alive.expired()) stepFailed(index);
       }));
 }
 

@@ -6,27 +6,29 @@
 #include <optional>
 #include <string>
 
-#include "client/client.h"
+#include "app/pages/settings_model.h"
 #include "client/types.h"
-#include "engine/future.h"
-#include "wizard/page_model.h"
 
 namespace setup_app {
 
-class AdvancedSetupModel : public ornifel_wizard::PageModel {
+using AdvancedSetupRecord = SettingsModel<pendrel_client::WSLConfigurationBase,
+                                          &pendrel_client::WSLConfigurationBase::Changes::automountRoot,
+                                          &pendrel_client::WSLConfigurationBase::Changes::automountOptions,
+                                          &pendrel_client::WSLConfigurationBase::Changes::networkGeneratehosts,
+                                          &pendrel_client::WSLConfigurationBase::Changes::networkGenerateresolvconf>;
+
+class AdvancedSetupModel : public AdvancedSetupRecord {
  public:
   explicit AdvancedSetupModel(std::shared_ptr<pendrel_client::PendrelClient> client);
 
-  const pendrel_client::WSLConfigurationBase& configuration() const { return configuration_; }
-
-  const std::string& mountLocation() const { return configuration_.automountRoot(); }
-  void setMountLocation(std::string location);
-  const std::string& mountOption() const { return configuration_.automountOptions(); }
-  void setMountOption(std::string option);
-  bool enableHostGeneration() const { return configuration_.networkGeneratehosts(); }
-  void setEnableHostGeneration(bool enabled);
-  bool enableResolvConfGeneration() const { return configuration_.networkGenerateresolvconf(); }
-  void setEnableResolvConfGeneration(bool enabled);
+  const std::string& mountLocation() const { return configuration().automountRoot(); }
+  void setMountLocation(std::string location) { edit({.automountRoot = std::move(location)}); }
+  const std::string& mountOption() const { return configuration().automountOptions(); }
+  void setMountOption(std::string option) { edit({.automountOptions = std::move(option)}); }
+  bool enableHostGeneration() const { return configuration().networkGeneratehosts(); }
+  void setEnableHostGeneration(bool enabled) { edit({.networkGeneratehosts = enabled}); }
+  bool enableResolvConfGeneration() const { return configuration().networkGenerateresolvconf(); }
+  void setEnableResolvConfGeneration(bool enabled) { edit({.networkGenerateresolvconf = enabled}); }
 
   bool isValid() const { return isValidMountLocation(mountLocation()); }
   // Unset or empty, or an absolute POSIX path.
@@ -34,17 +36,9 @@ class AdvancedSetupModel : public ornifel_wizard::PageModel {
 
   // Replaces the held value with the server's, except what the user has already changed (a
   // slow answer must not undo their edits); a failure leaves the values before loading.
-  engine::Future<void> loadAdvancedSetup();
+  engine::Future<void> loadAdvancedSetup() { return loadRecord(); }
   // Sends the held value; completes once the server has accepted it.
-  engine::Future<void> saveAdvancedSetup();
-
- private:
-  void setConfiguration(pendrel_client::WSLConfigurationBase configuration);
-  void edit(const pendrel_client::WSLConfigurationBase::Changes& change);
-
-  std::shared_ptr<pendrel_client::PendrelClient> client_;
-  pendrel_client::WSLConfigurationBase configuration_;
-  pendrel_client::WSLConfigurationBase::Changes userChanges_;
+  engine::Future<void> saveAdvancedSetup() { return saveRecord(); }
 };
 
 }  // namespace setup_app

@@ -13,8 +13,8 @@ using ornifel_wizard::WizardAction;
 namespace {
 constexpr int kGap = 12;
 constexpr int kLargerGap = 28;
-// The text inputs take this share of the content's width.
-constexpr double kFieldShare = 0.7;
+// The text inputs take 70 % of the content's width.
+constexpr ornifel_wizard::WizardPage::WidthRule kFieldWidth{.share = 0.7};
 }  // namespace
 
 ornifel_wizard::BuiltPage AdvancedSetupPage::create(const ornifel_wizard::RouteSettings&) {
@@ -22,7 +22,8 @@ ornifel_wizard::BuiltPage AdvancedSetupPage::create(const ornifel_wizard::RouteS
   return {Gtk::make_managed<AdvancedSetupPage>(model), model};
 }
 
-AdvancedSetupPage::AdvancedSetupPage(std::shared_ptr<AdvancedSetupModel> model) : model_(std::move(model)) {
+AdvancedSetupPage::AdvancedSetupPage(std::shared_ptr<AdvancedSetupModel> model)
+    : WizardPage(model), model_(std::move(model)) {
   header_.set_xalign(0);
   header_.set_line_wrap(true);
   setHeader(&header_);
@@ -36,33 +37,24 @@ AdvancedSetupPage::AdvancedSetupPage(std::shared_ptr<AdvancedSetupModel> model) 
   column_.pack_start(hostGeneration_, Gtk::PACK_SHRINK);
   resolvConfGeneration_.set_margin_top(kGap);
   column_.pack_start(resolvConfGeneration_, Gtk::PACK_SHRINK);
-  scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-  scroller_.set_can_focus(false);  // the controls take the focus, not an unnamed stop around them
-  scroller_.add(column_);
-  scroller_.show_all();
-  setContent(&scroller_);
+  setScrolledContent(column_, kFieldWidth);
 
   hostGeneration_.signalChangedByUser().connect([this](bool on) { model_->setEnableHostGeneration(on); });
   resolvConfGeneration_.signalChangedByUser().connect(
       [this](bool on) { model_->setEnableResolvConfGeneration(on); });
   signalContentWidthChanged().connect([this](int) { refresh(); });
   modelChanged_ = model_->addListener([this] { refresh(); });
-  ornifel_wizard::onLocale(*this, [this](const ornifel_wizard::Locale&) { refresh(); });
-
-  // Loads once, when the page is first shown; the page stays usable meanwhile.
-  signal_map().connect([this] {
-    if (loaded_) return;
-    loaded_ = true;
-    engine::unawaited(model_->loadAdvancedSetup());
-  });
 }
+
+// The page stays usable meanwhile.
+engine::Future<void> AdvancedSetupPage::load() { return model_->loadAdvancedSetup(); }
 
 AdvancedSetupPage::~AdvancedSetupPage() { modelChanged_.disconnect(); }
 
 ValidatedFormFieldOptions AdvancedSetupPage::mountLocationOptions() {
   const AppLocalizations& l10n = appLocalizationsOf(*this);
   return {
-      .fieldWidth = static_cast<int>(contentWidth() * kFieldShare),
+      .fieldWidth = fieldWidth(),
       .initialValue = model_->mountLocation(),
       .labelText = l10n.advancedSetupMountLocationHint(),
       .onChanged = [this](const std::string& text) { model_->setMountLocation(text); },
@@ -76,7 +68,7 @@ ValidatedFormFieldOptions AdvancedSetupPage::mountLocationOptions() {
 ValidatedFormFieldOptions AdvancedSetupPage::mountOptionOptions() {
   const AppLocalizations& l10n = appLocalizationsOf(*this);
   return {
-      .fieldWidth = static_cast<int>(contentWidth() * kFieldShare),
+      .fieldWidth = fieldWidth(),
       .initialValue = model_->mountOption(),
       .labelText = l10n.advancedSetupMountOptionHint(),
       .onChanged = [this](const std::string& text) { model_->setMountOption(text); },

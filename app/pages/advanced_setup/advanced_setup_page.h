@@ -29,19 +29,18 @@ class AdvancedSetupPage : public ornifel_wizard::WizardPage {
  private:
   ornifel_wizard::ValidatedFormFieldOptions mountLocationOptions();
   ornifel_wizard::ValidatedFormFieldOptions mountOptionOptions();
+  engine::Future<void> load() override;
   // Brings every control and the buttons up to date with the model and the locale.
-  void refresh();
+  void refresh() override;
 
   std::shared_ptr<AdvancedSetupModel> model_;
   sigc::connection modelChanged_;
-  Gtk::ScrolledWindow scroller_;
   Gtk::Box column_{Gtk::ORIENTATION_VERTICAL, 0};
   Gtk::Label header_;
   std::unique_ptr<ornifel_wizard::ValidatedFormField> mountLocation_;
   std::unique_ptr<ornifel_wizard::ValidatedFormField> mountOption_;
   ornifel_wizard::TitledCheckBox hostGeneration_;
   ornifel_wizard::TitledCheckBox resolvConfGeneration_;
-  bool loaded_ = false;
 };
 
 }  // namespace setup_app

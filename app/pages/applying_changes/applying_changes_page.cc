@@ -13,7 +13,8 @@ ornifel_wizard::BuiltPage ApplyingChangesPage::create(const ornifel_wizard::Rout
   return {page, model};
 }
 
-ApplyingChangesPage::ApplyingChangesPage(std::shared_ptr<ApplyingChangesModel> model) : model_(std::move(model)) {
+ApplyingChangesPage::ApplyingChangesPage(std::shared_ptr<ApplyingChangesModel> model)
+    : WizardPage(model), model_(std::move(model)) {
   get_style_context()->add_class("applying-changes-page");
   spinner_.set_size_request(48, 48);
   spinner_.start();
@@ -36,15 +37,15 @@ ApplyingChangesPage::ApplyingChangesPage(std::shared_ptr<ApplyingChangesModel> m
   setContent(&column_);
   setActions({});
 
-  ornifel_wizard::onLocale(*this, [this](const ornifel_wizard::Locale&) {
-    const AppLocalizations& l10n = appLocalizationsOf(*this);
-    setTitle(l10n.setupCompleteTitle());
-    message_.set_text(l10n.applyingChanges());
-    disclaimer_.set_text(l10n.applyingChangesDisclaimer());
-  });
-
   // The page does not follow the model: its notifications change nothing on screen.
   model_->init();
+}
+
+void ApplyingChangesPage::refresh() {
+  const AppLocalizations& l10n = appLocalizationsOf(*this);
+  setTitle(l10n.setupCompleteTitle());
+  message_.set_text(l10n.applyingChanges());
+  disclaimer_.set_text(l10n.applyingChangesDisclaimer());
 }
 
 }  // namespace setup_app

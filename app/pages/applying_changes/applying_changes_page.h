@@ -24,6 +24,8 @@ class ApplyingChangesPage : public ornifel_wizard::WizardPage {
   Gtk::Label& disclaimerLabel() { return disclaimer_; }
 
  private:
+  void refresh() override;
+
   std::shared_ptr<ApplyingChangesModel> model_;
   Gtk::Box column_{Gtk::ORIENTATION_VERTICAL, 20};
   ornifel_controls::Spinner spinner_;

@@ -5,41 +5,36 @@
 
 #include <memory>
 
-#include "client/client.h"
+#include "app/pages/settings_model.h"
 #include "client/types.h"
-#include "engine/future.h"
-#include "wizard/page_model.h"
 
 namespace setup_app {
 
-class ConfigurationUIModel : public ornifel_wizard::PageModel {
+using ConfigurationUIRecord =
+    SettingsModel<pendrel_client::WSLConfigurationAdvanced,
+                  &pendrel_client::WSLConfigurationAdvanced::Changes::automountEnabled,
+                  &pendrel_client::WSLConfigurationAdvanced::Changes::automountMountfstab,
+                  &pendrel_client::WSLConfigurationAdvanced::Changes::interopEnabled,
+                  &pendrel_client::WSLConfigurationAdvanced::Changes::interopAppendwindowspath>;
+
+class ConfigurationUIModel : public ConfigurationUIRecord {
  public:
   explicit ConfigurationUIModel(std::shared_ptr<pendrel_client::PendrelClient> client);
 
-  const pendrel_client::WSLConfigurationAdvanced& configuration() const { return configuration_; }
-
-  bool automountEnabled() const { return configuration_.automountEnabled(); }
-  void setAutomountEnabled(bool value);
-  bool automountMountfstab() const { return configuration_.automountMountfstab(); }
-  void setAutomountMountfstab(bool value);
-  bool interopEnabled() const { return configuration_.interopEnabled(); }
-  void setInteropEnabled(bool value);
-  bool interopAppendwindowspath() const { return configuration_.interopAppendwindowspath(); }
-  void setInteropAppendwindowspath(bool value);
+  bool automountEnabled() const { return configuration().automountEnabled(); }
+  void setAutomountEnabled(bool value) { edit({.automountEnabled = value}); }
+  bool automountMountfstab() const { return configuration().automountMountfstab(); }
+  void setAutomountMountfstab(bool value) { edit({.automountMountfstab = value}); }
+  bool interopEnabled() const { return configuration().interopEnabled(); }
+  void setInteropEnabled(bool value) { edit({.interopEnabled = value}); }
+  bool interopAppendwindowspath() const { return configuration().interopAppendwindowspath(); }
+  void setInteropAppendwindowspath(bool value) { edit({.interopAppendwindowspath = value}); }
 
   // Replaces the held value with the server's, except what the user has already changed (a
   // slow answer must not undo their edits); a failure leaves the values before loading.
-  engine::Future<void> loadConfiguration();
+  engine::Future<void> loadConfiguration() { return loadRecord(); }
   // Sends all five settings; completes once the server has accepted them.
-  engine::Future<void> saveConfiguration();
-
- private:
-  void setConfiguration(pendrel_client::WSLConfigurationAdvanced configuration);
-  void edit(const pendrel_client::WSLConfigurationAdvanced::Changes& change);
-
-  std::shared_ptr<pendrel_client::PendrelClient> client_;
-  pendrel_client::WSLConfigurationAdvanced configuration_;
-  pendrel_client::WSLConfigurationAdvanced::Changes userChanges_;
+  engine::Future<void> saveConfiguration() { return saveRecord(); }
 };
 
 }  // namespace setup_app

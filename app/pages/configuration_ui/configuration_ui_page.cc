@@ -40,7 +40,8 @@ ornifel_wizard::BuiltPage ConfigurationUIPage::create(const ornifel_wizard::Rout
   return {Gtk::make_managed<ConfigurationUIPage>(model), model};
 }
 
-ConfigurationUIPage::ConfigurationUIPage(std::shared_ptr<ConfigurationUIModel> model) : model_(std::move(model)) {
+ConfigurationUIPage::ConfigurationUIPage(std::shared_ptr<ConfigurationUIModel> model)
+    : WizardPage(model), model_(std::move(model)) {
   makeHeading(autoMountHeading_);
   makeHeading(interoperabilityHeading_);
   makeSection(autoMountSection_, autoMountHeading_);
@@ -54,11 +55,7 @@ ConfigurationUIPage::ConfigurationUIPage(std::shared_ptr<ConfigurationUIModel> m
   interoperabilitySection_.pack_start(appendWindowsPath_, Gtk::PACK_SHRINK);
   column_.pack_start(autoMountSection_, Gtk::PACK_SHRINK);
   column_.pack_start(interoperabilitySection_, Gtk::PACK_SHRINK);
-  scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-  scroller_.set_can_focus(false);  // the controls take the focus, not an unnamed stop around them
-  scroller_.add(column_);
-  scroller_.show_all();
-  setContent(&scroller_);
+  setScrolledContent(column_, {});  // check boxes only: they take the whole width
 
   // Each setting stands alone: turning off automount leaves /etc/fstab as it is.
   automount_.signalChangedByUser().connect([this](bool on) { model_->setAutomountEnabled(on); });
@@ -66,14 +63,9 @@ ConfigurationUIPage::ConfigurationUIPage(std::shared_ptr<ConfigurationUIModel> m
   interop_.signalChangedByUser().connect([this](bool on) { model_->setInteropEnabled(on); });
   appendWindowsPath_.signalChangedByUser().connect([this](bool on) { model_->setInteropAppendwindowspath(on); });
   modelChanged_ = model_->addListener([this] { refresh(); });
-  ornifel_wizard::onLocale(*this, [this](const ornifel_wizard::Locale&) { refresh(); });
-
-  signal_map().connect([this] {
-    if (loaded_) return;
-    loaded_ = true;
-    engine::unawaited(model_->loadConfiguration());
-  });
 }
+
+engine::Future<void> ConfigurationUIPage::load() { return model_->loadConfiguration(); }
 
 ConfigurationUIPage::~ConfigurationUIPage() { modelChanged_.disconnect(); }
 

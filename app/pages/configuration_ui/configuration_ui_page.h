@@ -28,12 +28,12 @@ class ConfigurationUIPage : public ornifel_wizard::WizardPage {
   const Gtk::Label& interoperabilityHeading() const { return interoperabilityHeading_; }
 
  private:
+  engine::Future<void> load() override;
   // Brings every control and the buttons up to date with the model and the locale.
-  void refresh();
+  void refresh() override;
 
   std::shared_ptr<ConfigurationUIModel> model_;
   sigc::connection modelChanged_;
-  Gtk::ScrolledWindow scroller_;
   Gtk::Box column_{Gtk::ORIENTATION_VERTICAL, 0};
   // Each section is a group named by its heading, so "Enabled" is told apart by its group.
   Gtk::Box autoMountSection_{Gtk::ORIENTATION_VERTICAL, 0};
@@ -44,7 +44,6 @@ class ConfigurationUIPage : public ornifel_wizard::WizardPage {
   Gtk::Label interoperabilityHeading_;
   ornifel_wizard::TitledCheckBox interop_;
   ornifel_wizard::TitledCheckBox appendWindowsPath_;
-  bool loaded_ = false;
 };
 
 }  // namespace setup_app

@@ -169,6 +169,7 @@ ornifel_wizard::BuiltPage InstallationSlidesPage::create(const ornifel_wizard::R
 InstallationSlidesPage::InstallationSlidesPage(std::shared_ptr<InstallationSlidesModel> model,
                                                std::vector<Slide*> slides, const std::string& distroName)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
+      PageLifeCycle(*this, model),
       model_(std::move(model)),
       slideShow_(Gtk::make_managed<ornifel_controls::SlideShow>(std::vector<Gtk::Widget*>(slides.begin(), slides.end()))),
       errorScreen_(distroName),
@@ -241,22 +242,19 @@ InstallationSlidesPage::InstallationSlidesPage(std::shared_ptr<InstallationSlide
   signal_map().connect([this] { updateSpinner(); });
   signal_unmap().connect([this] { updateSpinner(); });
 
-  ornifel_wizard::onLocale(*this, [this](const ornifel_wizard::Locale&) { applyTexts(); });
   std::weak_ptr<InstallationSlidesModel> weakModel = model_;
   onAppModel(*this, [weakModel](const AppModel& appModel) {
     if (auto model = weakModel.lock()) model->setAppModel(appModel);
   });
 
   modelChanged_ = model_->addListener([this] { update(); });
-  std::weak_ptr<InstallationSlidesPage*> alive = alive_;
-  model_->init([alive] {
-    if (auto page = alive.lock()) (*page)->replaceThisPage();
+  model_->init([this, alive = aliveToken()] {
+    if (!alive.expired()) replaceThisPage();
   });
   update();
 }
 
 InstallationSlidesPage::~InstallationSlidesPage() {
-  alive_.reset();
   modelChanged_.disconnect();
   spinner_.stop();
 }
@@ -299,20 +297,18 @@ void InstallationSlidesPage::updateSpinner() {
     spinner_.stop();
 }
 
-void InstallationSlidesPage::replaceThisPage() { engine::unawaited(replaceAfterFrame(alive_, model_)); }
+void InstallationSlidesPage::refresh() { applyTexts(); }
+
+void InstallationSlidesPage::replaceThisPage() { engine::unawaited(replaceAfterFrame(*this, aliveToken(), model_)); }
 
 // After the frame in which the state changed, never in the middle of one.
-engine::Future<void> InstallationSlidesPage::replaceAfterFrame(std::weak_ptr<InstallationSlidesPage*> page,
+engine::Future<void> InstallationSlidesPage::replaceAfterFrame(InstallationSlidesPage& self,
+                                                               ornifel_wizard::AliveToken alive,
                                                                std::weak_ptr<InstallationSlidesModel> model) {
-  auto alive = page.lock();
-  if (!alive) co_return;
-  engine::Future<void> frame = engine::afterNextFrame(GTK_WIDGET((*alive)->gobj()));
-  alive.reset();
+  engine::Future<void> frame = engine::afterNextFrame(GTK_WIDGET(self.gobj()));
   co_await frame;
-  alive = page.lock();
   auto current = model.lock();
-  if (!alive || !current || current->isDisposed()) co_return;
-  InstallationSlidesPage& self = **alive;
+  if (alive.expired() || !current || current->isDisposed()) co_return;
   ornifel_wizard::Navigator* wizard = ornifel_wizard::Navigator::of(self);
   if (!wizard) co_return;
   const std::any argument(current->replaceArgument());

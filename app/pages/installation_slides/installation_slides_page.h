@@ -16,6 +16,7 @@
 #include "controls/slide_show.h"
 #include "controls/spinner.h"
 #include "wizard/navigator.h"
+#include "wizard/page_life_cycle.h"
 
 namespace setup_app {
 
@@ -72,7 +73,8 @@ class SlideUpLayer {
   ornifel_controls::Tween motion_;
 };
 
-class InstallationSlidesPage : public Gtk::Box {
+// Drawn without the wizard's page frame.
+class InstallationSlidesPage : public Gtk::Box, public ornifel_wizard::PageLifeCycle {
  public:
   // The route's factory: the slides, and the model with the journal, the status monitor and
   // the start-up's news from the service registry.
@@ -99,7 +101,8 @@ class InstallationSlidesPage : public Gtk::Box {
   void applyTexts();
   void updateSpinner();
   void replaceThisPage();
-  static engine::Future<void> replaceAfterFrame(std::weak_ptr<InstallationSlidesPage*> page,
+  void refresh() override;
+  static engine::Future<void> replaceAfterFrame(InstallationSlidesPage& self, ornifel_wizard::AliveToken alive,
                                                 std::weak_ptr<InstallationSlidesModel> model);
 
   std::shared_ptr<InstallationSlidesModel> model_;
@@ -122,7 +125,6 @@ class InstallationSlidesPage : public Gtk::Box {
   Gtk::Image terminalIcon_;
 
   sigc::connection modelChanged_;
-  std::shared_ptr<InstallationSlidesPage*> alive_ = std::make_shared<InstallationSlidesPage*>(this);
 };
 
 }  // namespace setup_app

@@ -15,10 +15,8 @@ using pendrel_client::UsernameValidation;
 
 namespace {
 
-// The window's content is 960 wide less the page's margins, until the page has its allocation.
-constexpr int kAssumedContentWidth = 960 - 2 * ornifel_wizard::WizardPage::kSpacing;
-
-int widthFor(int contentWidth) { return std::max(1, static_cast<int>(contentWidth * 0.7) - 40); }
+// Each input is 70 % as wide as the content area less 40.
+constexpr ornifel_wizard::WizardPage::WidthRule kFieldWidth{.share = 0.7, .margin = 40};
 
 // While the verdict on the shown name is awaited the field shows no error but no success mark
 // either, as Next stays disabled meanwhile.
@@ -63,7 +61,7 @@ ornifel_wizard::BuiltPage ProfileSetupPage::create(const ornifel_wizard::RouteSe
 }
 
 ProfileSetupPage::ProfileSetupPage(std::shared_ptr<ProfileSetupModel> model)
-    : model_(std::move(model)), fieldWidth_(widthFor(kAssumedContentWidth)) {
+    : WizardPage(model), model_(std::move(model)) {
   get_style_context()->add_class("profile-setup-page");
   strength_ = std::make_shared<ornifel_wizard::PasswordStrengthLabel>(
       model_->passwordStrength(),
@@ -71,7 +69,7 @@ ProfileSetupPage::ProfileSetupPage(std::shared_ptr<ProfileSetupModel> model)
           ornifel_wizard::textLocaleOf(*this))));
 
   auto field = [this](ValidatedFormField::Options options) {
-    options.fieldWidth = fieldWidth_;
+    options.fieldWidth = kFieldWidth.widthFor(contentWidth());
     return Gtk::make_managed<ValidatedFormField>(std::move(options));
   };
   realname_ = field({.onChanged = [this](const std::string& text) { model_->setRealname(text); }});
@@ -85,43 +83,35 @@ ProfileSetupPage::ProfileSetupPage(std::shared_ptr<ProfileSetupModel> model)
   column_.pack_start(*password_, Gtk::PACK_SHRINK);
   column_.pack_start(*confirmation_, Gtk::PACK_SHRINK);
   column_.set_margin_bottom(4);
-  scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-  scroller_.set_can_focus(false);
-  scroller_.add(column_);
-  scroller_.show_all();
-  // The inputs follow the content's width (the window does not resize, so this settles at once).
-  scroller_.signal_size_allocate().connect([this](Gtk::Allocation& area) { followWidth(area.get_width()); });
+  setScrolledContent(column_, kFieldWidth);
 
   // The header wraps at the content's width: its long address must not widen the window (which
   // cannot be resized, so it would grow to fit), nor may it shrink the sentence to its start.
   header_.set_max_width_chars(1);
-  header_.set_size_request(kAssumedContentWidth, -1);
+  header_.set_size_request(contentWidth(), -1);
   setHeader(&header_);
-  setContent(&scroller_);
+  // The inputs follow the content's width (the window does not resize, so this settles at once).
+  signalContentWidthChanged().connect([this](int width) {
+    header_.set_size_request(width, -1);
+    update();
+  });
 
   modelChanged_ = model_->addListener([this] { update(); });
   signal_hierarchy_changed().connect([this](Gtk::Widget*) { update(); });
-  ornifel_wizard::onLocale(*this, [this](const ornifel_wizard::Locale&) {
-    strength_->setTexts(ornifel_wizard::PasswordStrengthTexts::from(
-        ornifel_localizations::lookupOrnifelLocalizations(ornifel_wizard::textLocaleOf(*this))));
-    update();
-  });
-  signal_map().connect([this] {
-    if (!loaded_) {
-      // Once, when first shown; without waiting. A failure is reported as uncaught and leaves
-      // the fields empty.
-      loaded_ = true;
-      engine::unawaited(model_->loadProfileSetup());
-    }
-    focusFirstFieldIfUnfocused();
-  });
+  signal_map().connect([this] { focusFirstFieldIfUnfocused(); });
   signal_unmap().connect([this] { forgetPasswords(); });
   update();
 }
 
-ProfileSetupPage::~ProfileSetupPage() {
-  modelChanged_.disconnect();
-  widthChange_.disconnect();
+ProfileSetupPage::~ProfileSetupPage() { modelChanged_.disconnect(); }
+
+// Without waiting: a failure is reported as uncaught and leaves the fields empty.
+engine::Future<void> ProfileSetupPage::load() { return model_->loadProfileSetup(); }
+
+void ProfileSetupPage::refresh() {
+  strength_->setTexts(ornifel_wizard::PasswordStrengthTexts::from(
+      ornifel_localizations::lookupOrnifelLocalizations(ornifel_wizard::textLocaleOf(*this))));
+  update();
 }
 
 void ProfileSetupPage::update() {
@@ -137,7 +127,7 @@ void ProfileSetupPage::update() {
   }
   const std::string username = model->username();
   realname_->update({
-      .fieldWidth = fieldWidth_,
+      .fieldWidth = fieldWidth(),
       .initialValue = model->realname().value_or(""),
       .labelText = l10n.profileSetupRealnameLabel(),
       .onChanged = [model](const std::string& text) { model->setRealname(text); },
@@ -154,7 +144,7 @@ void ProfileSetupPage::update() {
           usernameValidationText(l10n, model->usernameValidation())),
   };
   username_->update({
-      .fieldWidth = fieldWidth_,
+      .fieldWidth = fieldWidth(),
       .initialValue = username,
       .labelText = l10n.profileSetupUsernameHint(),
       .onChanged = [model](const std::string& text) { model->setUsername(text); },
@@ -166,7 +156,7 @@ void ProfileSetupPage::update() {
   });
   strength_->setStrength(model->passwordStrength());
   password_->update({
-      .fieldWidth = fieldWidth_,
+      .fieldWidth = fieldWidth(),
       .initialValue = model->password(),
       .labelText = l10n.profileSetupPasswordHint(),
       .onChanged = [model](const std::string& text) { model->setPassword(text); },
@@ -175,7 +165,7 @@ void ProfileSetupPage::update() {
       .validator = ornifel_wizard::RequiredValidator(l10n.profileSetupPasswordRequired()),
   });
   confirmation_->update({
-      .fieldWidth = fieldWidth_,
+      .fieldWidth = fieldWidth(),
       .initialValue = model->confirmedPassword(),
       .labelText = l10n.profileSetupConfirmPasswordHint(),
       .onChanged = [model](const std::string& text) { model->setConfirmedPassword(text); },
@@ -189,20 +179,6 @@ void ProfileSetupPage::update() {
               ornifel_wizard::WizardAction::next(*this, {.enabled = model->isValid(),
                                                          .onActivated = [model] { return model->saveProfileSetup(); },
                                                          .failureText = l10n.saveFailedMessage()})});
-}
-
-void ProfileSetupPage::followWidth(int contentWidth) {
-  pendingContentWidth_ = contentWidth;
-  int headerWidth = 0, height = 0;
-  header_.get_size_request(headerWidth, height);
-  if ((widthFor(contentWidth) == fieldWidth_ && contentWidth == headerWidth) || widthChange_.connected()) return;
-  // Not inside the allocation that reported it.
-  widthChange_ = Glib::signal_idle().connect([this] {
-    fieldWidth_ = widthFor(pendingContentWidth_);
-    header_.set_size_request(pendingContentWidth_, -1);
-    update();
-    return false;
-  });
 }
 
 // Once the identity has gone, the fields drop the passwords too (their texts, and the copies in

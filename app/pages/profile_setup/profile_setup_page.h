@@ -34,18 +34,16 @@ class ProfileSetupPage : public ornifel_wizard::WizardPage {
   ornifel_wizard::ValidatedFormField& passwordField() { return *password_; }
   ornifel_wizard::ValidatedFormField& confirmationField() { return *confirmation_; }
   ornifel_wizard::PasswordStrengthLabel& strengthLabel() { return *strength_; }
-  // The width the inputs have now: 70 % of the content's width less 40.
-  int fieldWidth() const { return fieldWidth_; }
 
  private:
+  engine::Future<void> load() override;
+  void refresh() override;
   void update();
-  void followWidth(int contentWidth);
   void forgetPasswords();
   void focusFirstFieldIfUnfocused();
 
   std::shared_ptr<ProfileSetupModel> model_;
   ornifel_wizard::HtmlLabel header_;
-  Gtk::ScrolledWindow scroller_;
   Gtk::Box column_{Gtk::ORIENTATION_VERTICAL, 12};
   std::shared_ptr<ornifel_wizard::SuccessIcon> realnameMark_ = std::make_shared<ornifel_wizard::SuccessIcon>();
   std::shared_ptr<ornifel_wizard::SuccessIcon> usernameMark_ = std::make_shared<ornifel_wizard::SuccessIcon>();
@@ -56,13 +54,9 @@ class ProfileSetupPage : public ornifel_wizard::WizardPage {
   ornifel_wizard::ValidatedFormField* username_ = nullptr;
   ornifel_wizard::ValidatedFormField* password_ = nullptr;
   ornifel_wizard::ValidatedFormField* confirmation_ = nullptr;
-  int fieldWidth_;
-  int pendingContentWidth_ = 0;
-  bool loaded_ = false;
   bool focusGiven_ = false;
   bool passwordsForgotten_ = false;
   sigc::connection modelChanged_;
-  sigc::connection widthChange_;
 };
 
 }  // namespace setup_app

@@ -27,7 +27,8 @@ ornifel_wizard::BuiltPage SelectLanguagePage::create(const ornifel_wizard::Route
   return {page, model};
 }
 
-SelectLanguagePage::SelectLanguagePage(std::shared_ptr<SelectLanguageModel> model) : model_(std::move(model)) {
+SelectLanguagePage::SelectLanguagePage(std::shared_ptr<SelectLanguageModel> model)
+    : WizardPage(model), model_(std::move(model)) {
   get_style_context()->add_class("select-language-page");
 
   // Arrows only move the focus; a click, Enter or space picks (below).
@@ -68,28 +69,24 @@ SelectLanguagePage::SelectLanguagePage(std::shared_ptr<SelectLanguageModel> mode
   // The Back button depends on the page's place in the navigator.
   signal_hierarchy_changed().connect([this](Gtk::Widget*) { updateTexts(); });
   signal_map().connect([this] { focusListIfUnfocused(); });
-  ornifel_wizard::onLocale(*this, [this](const ornifel_wizard::Locale&) {
-    updateTexts();
-    if (!opened_) {
-      opened_ = true;
-      engine::unawaited(open(model_, alive_));
-      engine::unawaited(model_->getInstallLanguagePacks());
-    }
-  });
   update();
 }
 
-SelectLanguagePage::~SelectLanguagePage() {
-  *alive_ = nullptr;
-  modelChanged_.disconnect();
+SelectLanguagePage::~SelectLanguagePage() { modelChanged_.disconnect(); }
+
+engine::Future<void> SelectLanguagePage::load() { return open(*this, aliveToken(), model_); }
+
+// The list, then the server's choice about language packs; both requests go out at once.
+engine::Future<void> SelectLanguagePage::open(SelectLanguagePage& page, ornifel_wizard::AliveToken alive,
+                                              std::shared_ptr<SelectLanguageModel> model) {
+  engine::Future<void> languages = model->loadLanguages();
+  engine::Future<void> packs = model->getInstallLanguagePacks();
+  co_await languages;
+  if (!alive.expired()) page.languagesLoaded();
+  co_await packs;
 }
 
-engine::Future<void> SelectLanguagePage::open(std::shared_ptr<SelectLanguageModel> model,
-                                              std::weak_ptr<SelectLanguagePage*> alive) {
-  engine::Future<void> loaded = model->loadLanguages();
-  co_await loaded;
-  if (auto page = alive.lock(); page && *page) (*page)->languagesLoaded();
-}
+void SelectLanguagePage::refresh() { updateTexts(); }
 
 void SelectLanguagePage::languagesLoaded() {
   model_->selectLocale(InheritedLocale::of(*this));

@@ -37,8 +37,10 @@ class SelectLanguagePage : public ornifel_wizard::WizardPage {
 
  private:
   // Loads the list, then selects the best match for the window's language and centres it.
-  static engine::Future<void> open(std::shared_ptr<SelectLanguageModel> model,
-                                   std::weak_ptr<SelectLanguagePage*> alive);
+  engine::Future<void> load() override;
+  void refresh() override;
+  static engine::Future<void> open(SelectLanguagePage& page, ornifel_wizard::AliveToken alive,
+                                   std::shared_ptr<SelectLanguageModel> model);
   void languagesLoaded();
   void update();
   void updateTexts();
@@ -58,11 +60,9 @@ class SelectLanguagePage : public ornifel_wizard::WizardPage {
   Gtk::Box otherHalf_;
   ornifel_wizard::TitledCheckBox languagePacks_;
   sigc::connection modelChanged_;
-  bool opened_ = false;
   bool centrePending_ = false;
   bool syncingSelection_ = false;
   bool focusGiven_ = false;
-  std::shared_ptr<SelectLanguagePage*> alive_ = std::make_shared<SelectLanguagePage*>(this);
 };
 
 }  // namespace setup_app
