@@ -7,9 +7,11 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/gif_frames.h"
 #include "engine/timer.h"
 
 namespace setup_app {
@@ -33,6 +35,15 @@ class DefaultSplashView : public Gtk::DrawingArea {
   int pictureScale() const { return pictureScale_; }
   // The frame shown now (null without a picture).
   Glib::RefPtr<Gdk::Pixbuf> currentFrame() const;
+  // Moves to the animation's next frame, as its timer does, and redraws only what that changes.
+  void showNextFrame();
+  // Draws the whole picture anew at the next draw instead of what changed since the last one.
+  void redrawWhole() {
+    composedValid_ = false;
+    queue_draw();
+  }
+  // The area, in the view's pixels, that the last frame change asked to redraw (empty before one).
+  Gdk::Rectangle lastDamage() const { return lastDamage_; }
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
@@ -43,12 +54,33 @@ class DefaultSplashView : public Gtk::DrawingArea {
   void load();
   void startFrames();
   void scheduleNextFrame();
+  // The picture's placement: cover the area, centred, on whole device pixels.
+  struct Placement {
+    double x = 0, y = 0, scale = 1;  // scale: view pixels per picture pixel
+  };
+  Placement placement() const;
+  // Draws `area` of the picture (in its own pixels; all of it when null) into the composed surface,
+  // and returns the view's area that this changed.
+  Gdk::Rectangle compose(const GifRect* area);
+
 
   std::string path_;
   std::uint32_t backgroundColor_;
   int pictureScale_ = 1;
   Glib::RefPtr<Gdk::PixbufAnimation> animation_;
   Glib::RefPtr<Gdk::PixbufAnimationIter> frames_;
+  // Where each frame of the file changes the picture; none for a still picture or another format,
+  // which are then redrawn whole.
+  std::optional<GifFrames> frameAreas_;
+  std::size_t frameIndex_ = 0;
+  // The animation's own clock, moved one frame's delay a step, so that it never skips a frame and
+  // the index above stays that of the frame shown.
+  std::int64_t clockMs_ = 0;
+  // The view as drawn, at device resolution: each frame paints only its changed area into it.
+  Cairo::RefPtr<Cairo::ImageSurface> composed_;
+  int composedScale_ = 0;
+  bool composedValid_ = false;
+  Gdk::Rectangle lastDamage_;
   sigc::connection frameTimer_;  // runs only while mapped: a hidden splash costs nothing
 };
 

@@ -7,8 +7,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -275,6 +277,76 @@ TEST_F(DefaultSplashViewTest, PlaysTheApplicationAnimationWhileShown) {
   const auto hidden = pixelsOf(view.currentFrame());
   pumpFor(300ms);
   EXPECT_TRUE(pixelsOf(view.currentFrame()) == hidden) << "the animation went on while hidden";
+}
+
+// The frame areas come from the file's own image descriptors; anything that is not a whole GIF
+// gives none, so the view redraws whole.
+TEST(GifFrames, ReadsEachFramesAreaAndRefusesWhatIsNotAWholeGif) {
+  const auto frames = GifFrames::readFile(sourceAsset().string());
+  ASSERT_TRUE(frames);
+  EXPECT_EQ(frames->width(), 640);
+  EXPECT_EQ(frames->height(), 452);
+  ASSERT_EQ(frames->frames().size(), 96u);
+  EXPECT_EQ(frames->frames()[1].rect, (GifRect{219, 112, 206, 188}));
+  EXPECT_EQ(frames->changedBetween(0, 1), (GifRect{219, 112, 206, 188}));
+  EXPECT_EQ(frames->changedBetween(95, 0), (GifRect{0, 0, 640, 452})) << "a new loop draws anew";
+
+  std::ifstream file(sourceAsset(), std::ios::binary);
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  for (std::size_t cut : {std::size_t{0}, std::size_t{5}, std::size_t{13}, std::size_t{800}, bytes.size() - 1}) {
+    SCOPED_TRACE(cut);
+    EXPECT_FALSE(GifFrames::parse(bytes.data(), cut)) << "a truncated file";
+  }
+  const std::string notGif = "PNG89a and then some bytes";
+  EXPECT_FALSE(GifFrames::parse(reinterpret_cast<const std::uint8_t*>(notGif.data()), notGif.size()));
+  EXPECT_FALSE(GifFrames::parse(bytes.data(), bytes.size(), 10)) << "more frames than allowed";
+}
+
+// Each frame of the asset changes a small part of the picture: only that part is redrawn, and
+// what the view then shows is what a whole redraw of the same frame shows.
+TEST_F(DefaultSplashViewTest, EachFrameRedrawsOnlyWhatItChanges) {
+  ASSERT_TRUE(std::filesystem::exists(sourceAsset())) << sourceAsset();
+  auto& view = show(Gtk::make_managed<DefaultSplashView>(sourceAsset().string()), 480, 340);
+  ASSERT_TRUE(view.isAnimated());
+  const int width = view.get_allocated_width(), height = view.get_allocated_height();
+  const int scale = view.get_scale_factor();
+  const auto sameAsWholeRedraw = [&] {
+    Snapshot incremental(view, scale);
+    view.redrawWhole();
+    Snapshot whole(view, scale);
+    // Filtering a part may round a channel the other way than filtering the whole.
+    int differing = 0, most = 0;
+    for (int y = 0; y < whole.height(); ++y)
+      for (int x = 0; x < whole.width(); ++x)
+        for (int shift : {0, 8, 16, 24})
+          if (const int d = std::abs(int((whole.at(x, y) >> shift) & 0xFF) - int((incremental.at(x, y) >> shift) & 0xFF)); d > 2) {
+            ++differing;
+            most = std::max(most, d);
+            break;
+          }
+    if (differing == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << differing << " pixels differ from a whole redraw, by up to " << most;
+  };
+  Snapshot drawn(view, scale);  // the first whole draw
+  int largest = 0, whole = 0;
+  for (int frame = 1; frame <= 100; ++frame) {
+    view.showNextFrame();
+    const Gdk::Rectangle damage = view.lastDamage();
+    // Once a loop the first frame comes again and draws the picture anew.
+    const bool drawnWhole = damage.get_width() * damage.get_height() == width * height;
+    if (drawnWhole)
+      ++whole;
+    else
+      largest = std::max(largest, damage.get_width() * damage.get_height());
+    if (frame % 9 == 0 || drawnWhole) {
+      SCOPED_TRACE(frame);
+      EXPECT_TRUE(sameAsWholeRedraw());
+    }
+  }
+  EXPECT_GE(whole, 1);
+  EXPECT_LE(whole, 2) << "96 frames a loop";
+  EXPECT_GT(largest, 0);
+  EXPECT_LT(largest, width * height / 6) << "a frame redrew " << largest << " of " << width * height << " pixels";
 }
 
 // A 40x20 picture with green side bands, red left half and blue right half, shown in a square:
