@@ -1,8 +1,12 @@
 #include "logger/logger.h"
 
+#include <glib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -13,6 +17,7 @@
 #include "logger/console_output.h"
 #include "logger/record.h"
 #include "logger/rotating_file_output.h"
+#include "logger/standard_output.h"
 
 namespace ornifel_logger {
 namespace {
@@ -54,26 +59,65 @@ void createDirectoryOf(const std::filesystem::path& path) {
   if (error) throw FileSystemError("cannot create directory " + directory.string() + ": " + error.message());
 }
 
+// Names for the link's temporary name beside it; a few tries outlast a name someone took.
+constexpr int kLinkNameTries = 8;
+
+std::string systemMessage(int error) { return std::generic_category().message(error); }
+
 // An absolute path links to the file's full path. A relative one links to the file's own name:
 // the link sits beside its file, and a target relative to the working directory would dangle
 // as soon as the path has a folder in it.
+//
+// A link already at the path (the previous run's, or one planted) is replaced in one step: the
+// new link is made under a temporary name and renamed over it, so the path never points
+// anywhere else in between and nothing is written through it. Anything else there is left alone.
 void linkTo(const std::string& link, const std::string& file) {
   const std::filesystem::path filePath(file);
   const std::string target = filePath.is_absolute() ? file : filePath.filename().string();
-  std::error_code error;
-  if (std::filesystem::is_symlink(std::filesystem::symlink_status(link, error))) {
-    std::filesystem::remove(link, error);
-    if (error) throw FileSystemError("cannot remove " + link + ": " + error.message());
+  auto failed = [&](int error) {
+    return FileSystemError("cannot create symbolic link " + link + ": " + systemMessage(error));
+  };
+  struct stat info {};
+  if (::lstat(link.c_str(), &info) != 0) {
+    if (errno != ENOENT) throw failed(errno);
+    if (::symlink(target.c_str(), link.c_str()) != 0) throw failed(errno);
+    return;
   }
-  std::filesystem::create_symlink(target, link, error);
-  if (error) throw FileSystemError("cannot create symbolic link " + link + ": " + error.message());
+  if (!S_ISLNK(info.st_mode)) throw failed(EEXIST);
+  for (int attempt = 0; attempt < kLinkNameTries; ++attempt) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, ".%08x", g_random_int());
+    const std::string temporary = link + suffix;
+    if (::symlink(target.c_str(), temporary.c_str()) != 0) {
+      if (errno == EEXIST) continue;
+      throw failed(errno);
+    }
+    if (::rename(temporary.c_str(), link.c_str()) != 0) {
+      const int error = errno;
+      ::unlink(temporary.c_str());
+      throw failed(error);
+    }
+    return;
+  }
+  throw failed(EEXIST);
+}
+
+// The output's own records: a refused file is a warning on standard error, where it is seen
+// even when standard output is read by another program; the rest goes to the console.
+void reportFileOutputRecord(const LogRecord& record) {
+  Root& r = root();
+  if (record.level == LogLevel::warning) {
+    // Never destroyed, like the root.
+    static ConsoleOutput* const standardError = new ConsoleOutput(OutputWriter::standardError());
+    standardError->write(record);
+  } else if (r.console) {
+    r.console->write(record);
+  }
 }
 
 void attachFileOutput(const std::string& filePath) {
   Root& r = root();
-  r.file = std::make_unique<RotatingFileOutput>(filePath, [](const LogRecord& record) {
-    if (root().console) root().console->write(record);
-  });
+  r.file = std::make_unique<RotatingFileOutput>(filePath, reportFileOutputRecord);
   r.outputs.push_back(r.file.get());
   std::atexit([] {
     if (root().file) root().file->flush();

@@ -16,6 +16,22 @@ constexpr std::size_t kBufferLimit = 64 * 1024;
 
 std::string systemMessage(int error) { return std::generic_category().message(error); }
 
+// A name already taken is opened without following a link or waiting for a FIFO's reader.
+constexpr int kOpenExisting = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+
+// Why a taken name that could not be opened is not used.
+std::string takenBecause(int error) {
+  switch (error) {
+    case ELOOP:
+      return "it is a symbolic link";
+    case ENXIO:  // a FIFO without a reader, a socket
+    case EISDIR:
+      return "it is not a regular file";
+    default:
+      return "it cannot be opened (" + systemMessage(error) + ")";
+  }
+}
+
 gint64 toMicros(std::chrono::milliseconds time) { return static_cast<gint64>(time.count()) * 1000; }
 
 guint toTimerMillis(gint64 micros) { return static_cast<guint>(std::max<gint64>(0, (micros + 999) / 1000)); }
@@ -40,6 +56,7 @@ void RotatingFileOutput::write(const LogRecord& record) {
 }
 
 void RotatingFileOutput::append(const LogRecord& record) {
+  if (refused_) return;  // said once, when it happened
   if (fd_ < 0) {
     std::string error;
     if (!openFile(error)) {
@@ -76,14 +93,95 @@ void RotatingFileOutput::flush() {
 
 bool RotatingFileOutput::openFile(std::string& error) {
   if (fd_ >= 0) return true;
-  fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd_ < 0) {
-    error = "cannot open " + path_ + ": " + systemMessage(errno);
+  if (refused_) {
+    error = path_ + " is not this program's log file";
     return false;
   }
+  bool gone = !identity_;
+  int fd = identity_ ? reopenFile(error, gone) : -1;
+  // A file that is no longer there is made anew: O_EXCL makes it ours whatever the folder holds.
+  if (fd < 0 && gone) fd = createFile(error);
+  if (fd < 0) return false;
+  fd_ = fd;
   lastRecordAt_ = g_get_monotonic_time();
   if (!idleTimer_) armIdleTimer(toMicros(timings_.idleClose));
   return true;
+}
+
+int RotatingFileOutput::createFile(std::string& error) {
+  int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+  if (fd < 0 && errno != EEXIST) {
+    error = "cannot open " + path_ + ": " + systemMessage(errno);
+    return -1;
+  }
+  if (fd < 0) {
+    // Taken: by a file that an earlier process with our pid left, or by something planted.
+    // Non-blocking, so that a FIFO does not wait for a reader.
+    fd = ::open(path_.c_str(), kOpenExisting);
+    if (fd < 0) {
+      refuse(takenBecause(errno), error);
+      return -1;
+    }
+    struct stat info {};
+    std::string reason;
+    if (::fstat(fd, &info) != 0) {
+      reason = "it cannot be examined (" + systemMessage(errno) + ")";
+    } else if (!S_ISREG(info.st_mode)) {
+      reason = "it is not a regular file";
+    } else if (info.st_uid != ::geteuid()) {
+      reason = "it belongs to another user (uid " + std::to_string(info.st_uid) + ")";
+    } else if (info.st_nlink != 1) {
+      reason = "it has " + std::to_string(info.st_nlink) + " links";
+    }
+    if (!reason.empty()) {
+      ::close(fd);
+      refuse(reason, error);
+      return -1;
+    }
+    // What an earlier process left may have been readable by all.
+    ::fchmod(fd, 0600);
+    ::fcntl(fd, F_SETFL, O_APPEND);  // O_NONBLOCK off
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    error = "cannot examine " + path_ + ": " + systemMessage(errno);
+    ::close(fd);
+    return -1;
+  }
+  identity_.emplace(info.st_dev, info.st_ino);
+  return fd;
+}
+
+int RotatingFileOutput::reopenFile(std::string& error, bool& gone) {
+  gone = false;
+  const int fd = ::open(path_.c_str(), kOpenExisting);
+  if (fd < 0) {
+    if (errno == ENOENT) {
+      gone = true;
+    } else if (errno == ELOOP || errno == ENXIO) {
+      refuse(takenBecause(errno), error);
+    } else {
+      error = "cannot open " + path_ + ": " + systemMessage(errno);
+    }
+    return -1;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || info.st_dev != identity_->first || info.st_ino != identity_->second) {
+    ::close(fd);
+    refuse("it is no longer the file this program wrote", error);
+    return -1;
+  }
+  ::fcntl(fd, F_SETFL, O_APPEND);  // O_NONBLOCK off
+  return fd;
+}
+
+void RotatingFileOutput::refuse(const std::string& reason, std::string& error) {
+  refused_ = true;
+  error = path_ + " is not this program's log file: " + reason;
+  if (reportFailure_) {
+    const std::string message = "Not writing to " + path_ + ": " + reason;
+    reportFailure_(LogRecord(LogLevel::warning, "_", message));
+  }
 }
 
 void RotatingFileOutput::closeFile() {
@@ -119,7 +217,7 @@ void RotatingFileOutput::checkRotation() {
   flush();
   struct stat info {};
   // A failed look at the size just waits for the next check.
-  if (::stat(path_.c_str(), &info) != 0) return;
+  if (fd_ < 0 || ::fstat(fd_, &info) != 0) return;
   if (static_cast<std::uintmax_t>(info.st_size) >= kRotationSize) rotate();
 }
 
@@ -134,6 +232,7 @@ void RotatingFileOutput::rotate() {
   }
   shift(path_, path_ + ".1");
   closeFile();
+  identity_.reset();  // the next file is a new one
   append(LogRecord(LogLevel::info, "_", "Rotated log."));
 }
 

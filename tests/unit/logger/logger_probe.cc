@@ -1,6 +1,10 @@
 // Runs the logger's set-up in a process of its own. Arguments: the log path, then steps:
-// "setup=LEVEL" (an empty LEVEL gives none), "log" (one record of each level) and "values"
-// (messages that are not text, and an error with a stack trace).
+// "setup=LEVEL" (an empty LEVEL gives none), "log" (one record of each level), "values"
+// (messages that are not text, and an error with a stack trace), and "plant=link:TARGET" or
+// "plant=fifo" (what another user could put at the process's file name, path + "." + pid).
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <optional>
 #include <stdexcept>
@@ -25,6 +29,13 @@ int main(int argc, char** argv) {
       log.info("i");
       log.warning("w");
       log.error("e");
+    } else if (step.rfind("plant=", 0) == 0) {
+      const std::string at = path + "." + std::to_string(::getpid());
+      const std::string what = step.substr(6);
+      const bool planted = what == "fifo" ? ::mkfifo(at.c_str(), 0666) == 0
+                           : what.rfind("link:", 0) == 0 ? ::symlink(what.substr(5).c_str(), at.c_str()) == 0
+                                                         : false;
+      if (!planted) return 3;
     } else if (step == "values") {
       log.info(42);
       log.warning(true);

@@ -1,8 +1,18 @@
 #include "logger/rotating_file_output.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
+#include <functional>
+#include <future>
+#include <iostream>
+#include <optional>
+#include <thread>
 #include <vector>
 
 #include "support/main_loop.h"
@@ -16,6 +26,32 @@ using logger_test::readFile;
 using logger_test::TempDir;
 using logger_test::writeFile;
 using namespace std::chrono_literals;
+
+// Makes writes to files fail with "File too large" beyond `bytes`, for this process, while it lives.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{bytes, saved_.rlim_max};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previousHandler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*previousHandler_)(int) = SIG_DFL;
+};
+
+mode_t modeOf(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
 
 class RotatingFileOutputTest : public ::testing::Test {
  protected:
@@ -118,31 +154,38 @@ TEST_F(RotatingFileOutputTest, ChecksTheSizeAtMostOncePerInterval) {
   EXPECT_TRUE(reports.empty());
 }
 
-TEST_F(RotatingFileOutputTest, FailedWriteIsRetriedOnceInANewlyOpenedFile) {
-  fs::create_symlink("/dev/full", path);
-  RotatingFileOutput output(path, reporter());
+TEST_F(RotatingFileOutputTest, FailedWriteIsRetriedOnceInTheReopenedFile) {
+  std::optional<FileSizeLimit> full;
+  RotatingFileOutput output(path, [&](const LogRecord& failure) {
+    reports.push_back(formatRecord(failure));
+    full.reset();  // room again for the retry
+  });
+  full.emplace(0);
   output.write(record("kept"));
-  // The next open finds a regular file instead of the full device.
-  fs::remove(path);
   output.flush();
   ASSERT_EQ(reports.size(), 1u);
-  EXPECT_EQ(reports[0], "ERROR _: Writing to " + path + " failed (No space left on device)");
+  EXPECT_EQ(reports[0], "ERROR _: Writing to " + path + " failed (File too large)");
   EXPECT_EQ(messages(path), (std::vector<std::string>{"INFO test: kept"}));
 }
 
 TEST_F(RotatingFileOutputTest, WriteThatFailsAgainIsDroppedWithoutLooping) {
-  fs::create_symlink("/dev/full", path);
   RotatingFileOutput output(path, reporter(), {.flushDelay = 10ms});
-  output.write(record("lost"));
-  testing_support::pumpFor(100ms);
-  ASSERT_EQ(reports.size(), 2u);
-  EXPECT_EQ(reports[1], "ERROR _: Writing to " + path + " failed again (No space left on device)");
-  testing_support::pumpFor(100ms);
-  EXPECT_EQ(reports.size(), 2u);
-  // Later records are still attempted.
-  output.write(record("later"));
+  {
+    const FileSizeLimit full(0);
+    output.write(record("lost"));
+    testing_support::pumpFor(100ms);
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[1], "ERROR _: Writing to " + path + " failed again (File too large)");
+    testing_support::pumpFor(100ms);
+    EXPECT_EQ(reports.size(), 2u);
+    // Later records are still attempted.
+    output.write(record("later"));
+    output.flush();
+    EXPECT_EQ(reports.size(), 4u);
+  }
+  output.write(record("after"));
   output.flush();
-  EXPECT_EQ(reports.size(), 4u);
+  EXPECT_EQ(messages(path), (std::vector<std::string>{"INFO test: after"}));
 }
 
 TEST_F(RotatingFileOutputTest, FileThatCannotBeOpened) {
@@ -159,6 +202,140 @@ TEST_F(RotatingFileOutputTest, FileThatCannotBeOpened) {
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0], "ERROR _: Writing to " + sub + "/app.log.42 failed (cannot open " + sub +
                             "/app.log.42: No such file or directory)");
+}
+
+// Planted by another user at the file's name before the output starts: refused with a warning
+// (for standard error), and nothing is written where it leads.
+TEST_F(RotatingFileOutputTest, ANameTakenBySomethingElseIsNeverWrittenThrough) {
+  const std::string victim = dir / "victim";
+  const struct {
+    std::string what;
+    std::function<bool()> plant;
+    std::string reason;
+  } cases[] = {
+      {"a symbolic link to another file", [&] { return ::symlink(victim.c_str(), path.c_str()) == 0; },
+       "it is a symbolic link"},
+      {"a symbolic link to nothing", [&] { return ::symlink((dir / "nowhere").c_str(), path.c_str()) == 0; },
+       "it is a symbolic link"},
+      {"a hard link to another file", [&] { return ::link(victim.c_str(), path.c_str()) == 0; },
+       "it has 2 links"},
+      {"a file of another user",
+       [&] {
+         writeFile(path, "theirs\n");
+         return ::chown(path.c_str(), 65534, 65534) == 0;  // nobody; needs root
+       },
+       "it belongs to another user (uid 65534)"},
+      {"a named pipe", [&] { return ::mkfifo(path.c_str(), 0666) == 0; }, "it is not a regular file"},
+      {"a folder", [&] { return ::mkdir(path.c_str(), 0777) == 0; }, "it is not a regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(path);
+    fs::remove_all(dir / "nowhere");
+    writeFile(victim, "precious\n");
+    reports.clear();
+    if (!c.plant()) {
+      std::cout << "[ SKIPPED  ] " << c.what << ": cannot be made here\n";
+      continue;
+    }
+    // Off this thread, so that an open that waits for a FIFO's reader fails the case instead of
+    // hanging the test.
+    auto made = std::async(std::launch::async, [&]() -> std::string {
+      try {
+        RotatingFileOutput output(path, reporter());
+        output.write(record("secret"));
+        return "opened";
+      } catch (const FileSystemError& error) {
+        return error.what();
+      }
+    });
+    int reader = -1;
+    if (made.wait_for(5s) == std::future_status::timeout) {
+      ADD_FAILURE() << "the start waits on " << path;
+      reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);  // lets it go on
+    }
+    EXPECT_EQ(made.get(), path + " is not this program's log file: " + c.reason);
+    if (reader >= 0) ::close(reader);
+    EXPECT_EQ(reports, (std::vector<std::string>{"WARNING _: Not writing to " + path + ": " + c.reason}));
+    EXPECT_EQ(readFile(victim), "precious\n");
+    EXPECT_EQ(fs::exists(dir / "nowhere"), false);
+  }
+}
+
+// A file that an earlier process with the same pid left is this user's own: it is continued,
+// and no longer readable by others.
+TEST_F(RotatingFileOutputTest, ContinuesItsOwnFileThatAnEarlierProcessLeft) {
+  writeFile(path, "earlier\n");
+  ::chmod(path.c_str(), 0644);
+  {
+    RotatingFileOutput output(path, reporter());
+    output.write(record("now"));
+  }
+  const std::string text = readFile(path);
+  EXPECT_EQ(text.substr(0, 8), "earlier\n");
+  EXPECT_EQ(messages(path).back(), "INFO test: now");
+  EXPECT_EQ(modeOf(path), 0600u);
+  EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(RotatingFileOutputTest, EveryFileItMakesIsForItsOwnerOnly) {
+  const mode_t savedMask = ::umask(0);
+  {
+    RotatingFileOutput output(path, reporter(), {.rotationCheckInterval = 0ms});
+    EXPECT_EQ(modeOf(path), 0600u);
+    output.write(record(std::string(RotatingFileOutput::kRotationSize, 'x')));
+    output.flush();
+  }
+  ::umask(savedMask);
+  EXPECT_EQ(messages(path), (std::vector<std::string>{"INFO _: Rotated log."}));
+  EXPECT_EQ(modeOf(path), 0600u) << "the file after the rotation";
+  EXPECT_EQ(modeOf(path + ".1"), 0600u);
+  EXPECT_TRUE(reports.empty());
+}
+
+// After the idle close, the name is opened again only while it holds the same file; something
+// else there ends the file output, with one warning, and is left as it is.
+TEST_F(RotatingFileOutputTest, OpensAgainOnlyTheFileItHad) {
+  const std::string victim = dir / "victim";
+  const struct {
+    std::string what;
+    std::function<void()> replace;
+    std::string reason;
+  } cases[] = {
+      {"another file of ours moved over it",
+       [&] {
+         writeFile(dir / "other", "precious\n");
+         fs::rename(dir / "other", path);
+       },
+       "it is no longer the file this program wrote"},
+      {"a symbolic link in its place",
+       [&] {
+         fs::rename(path, path + ".old");
+         fs::create_symlink(victim, path);
+       },
+       "it is a symbolic link"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(path);
+    fs::remove_all(path + ".old");
+    writeFile(victim, "precious\n");
+    reports.clear();
+    RotatingFileOutput output(path, reporter(), {.idleClose = 10ms, .flushDelay = 5ms});
+    output.write(record("first"));
+    testing_support::pumpFor(100ms);  // written and closed
+    c.replace();
+    output.write(record("second"));
+    output.write(record("third"));
+    output.flush();
+    EXPECT_EQ(reports, (std::vector<std::string>{
+                           "WARNING _: Not writing to " + path + ": " + c.reason,
+                           "ERROR _: Writing to " + path + " failed (" + path +
+                               " is not this program's log file: " + c.reason + ")",
+                       }));
+    EXPECT_EQ(readFile(victim), "precious\n");
+    EXPECT_EQ(readFile(path), "precious\n");
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <regex>
 #include <vector>
 
+#include "support/main_loop.h"
 #include "temp_dir.h"
 
 namespace {
@@ -19,6 +20,7 @@ using logger_test::writeFile;
 struct ProbeRun {
   std::string pid;
   std::string console;
+  std::string errors;  // standard error
 };
 
 ProbeRun runProbe(const std::string& workingDirectory, std::vector<std::string> args) {
@@ -28,7 +30,9 @@ ProbeRun runProbe(const std::string& workingDirectory, std::vector<std::string> 
   argv.push_back(nullptr);
 
   std::unique_ptr<GSubprocessLauncher, decltype(&g_object_unref)> launcher(
-      g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE), g_object_unref);
+      g_subprocess_launcher_new(
+          static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_PIPE)),
+      g_object_unref);
   g_subprocess_launcher_set_cwd(launcher.get(), workingDirectory.c_str());
   GError* error = nullptr;
   std::unique_ptr<GSubprocess, decltype(&g_object_unref)> process(
@@ -38,17 +42,39 @@ ProbeRun runProbe(const std::string& workingDirectory, std::vector<std::string> 
     g_error_free(error);
     return {};
   }
-  ProbeRun run{g_subprocess_get_identifier(process.get()), ""};
-  gchar* out = nullptr;
-  if (!g_subprocess_communicate_utf8(process.get(), nullptr, nullptr, &out, nullptr, &error)) {
-    ADD_FAILURE() << error->message;
-    g_error_free(error);
+  ProbeRun run{g_subprocess_get_identifier(process.get()), "", ""};
+  // Bounded: a probe that hangs fails its case rather than the whole run.
+  struct Outcome {
+    bool done = false;
+    gchar* out = nullptr;
+    gchar* err = nullptr;
+    GError* error = nullptr;
+  } outcome;
+  g_subprocess_communicate_utf8_async(
+      process.get(), nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        auto* o = static_cast<Outcome*>(data);
+        g_subprocess_communicate_utf8_finish(G_SUBPROCESS(source), result, &o->out, &o->err, &o->error);
+        o->done = true;
+      },
+      &outcome);
+  if (!testing_support::runUntil([&] { return outcome.done; }, std::chrono::seconds(20))) {
+    ADD_FAILURE() << "the probe hangs";
+    g_subprocess_force_exit(process.get());
+    testing_support::runUntil([&] { return outcome.done; });
   }
-  run.console = out ? out : "";
-  g_free(out);
+  if (outcome.error) {
+    ADD_FAILURE() << outcome.error->message;
+    g_error_free(outcome.error);
+  }
+  run.console = outcome.out ? outcome.out : "";
+  run.errors = outcome.err ? outcome.err : "";
+  g_free(outcome.out);
+  g_free(outcome.err);
   EXPECT_TRUE(g_subprocess_get_if_exited(process.get()) && g_subprocess_get_exit_status(process.get()) == 0)
       << "probe did not exit cleanly; console:\n"
-      << run.console;
+      << run.console << "standard error:\n"
+      << run.errors;
   return run;
 }
 
@@ -225,6 +251,49 @@ TEST(LoggerSetupTest, EmptyPathLeavesTheConsoleOnly) {
   auto run = runProbe(dir.path(), {"", "setup=info", "log"});
   expectFailureThenRecords(run.console, "", "", "no file name");
   EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+// Another user may write to the log's folder and plant something at the name the process's file
+// will have: it is neither written through nor waited on, and the program logs to the console.
+TEST(LoggerSetupTest, SomethingPlantedAtTheProcessFileIsNotUsed) {
+  const struct {
+    std::string plant;
+    std::string reason;
+  } cases[] = {
+      {"link:victim", "it is a symbolic link"},
+      {"fifo", "it is not a regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.plant);
+    TempDir dir;
+    const std::string path = dir / "app.log";
+    writeFile(dir / "victim", "precious\n");
+    auto run = runProbe(dir.path(), {path, "plant=" + c.plant, "setup=info", "log"});
+    const std::string file = path + "." + run.pid;
+    EXPECT_EQ(run.console, "ERROR app: Logging to " + path + " failed (" + file +
+                               " is not this program's log file: " + c.reason +
+                               ")\nINFO probe: i\nWARNING probe: w\nERROR probe: e\n");
+    EXPECT_EQ(run.errors, "WARNING _: Not writing to " + file + ": " + c.reason + "\n");
+    EXPECT_EQ(readFile(dir / "victim"), "precious\n");
+    EXPECT_FALSE(fs::is_symlink(path)) << "no link to a file that is not ours";
+  }
+}
+
+// The previous run's link, or one planted to lead elsewhere, is replaced in one step; where it
+// led is untouched, and no temporary name is left behind.
+TEST(LoggerSetupTest, ALinkAtThePathIsReplacedNotFollowed) {
+  TempDir dir;
+  const std::string path = dir / "app.log";
+  writeFile(dir / "victim", "precious\n");
+  fs::create_symlink(dir / "victim", path);
+  auto run = runProbe(dir.path(), {path, "setup=info", "log"});
+  EXPECT_EQ(run.console, "INFO app: Logging to " + path + "\n" + "INFO probe: i\nWARNING probe: w\nERROR probe: e\n");
+  EXPECT_EQ(readLink(path), path + "." + run.pid);
+  EXPECT_EQ(readFile(dir / "victim"), "precious\n");
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"app.log", "app.log." + run.pid, "victim"}));
 }
 
 }  // namespace
