@@ -1,9 +1,14 @@
 #include "client/server/pidfile.h"
 
+#include <fcntl.h>
 #include <gio/gio.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
+#include <exception>
+#include <functional>
 #include <memory>
 
 #include "engine/gio_async.h"
@@ -24,42 +29,138 @@ std::shared_ptr<GFile> pidGFile() {
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 // Far more than any process id with blanks around it.
-constexpr goffset kMaxPidFileSize = 4096;
+constexpr std::size_t kMaxPidFileSize = 4096;
 
 std::optional<std::int64_t> ignored(const std::string& path, const std::string& why) {
   serverLog().warning("Ignoring " + path + ": " + why);
   return std::nullopt;
 }
 
-struct Stat {
-  GFileType type = G_FILE_TYPE_UNKNOWN;
-  goffset size = 0;
-  // Neither a file nor a folder (a FIFO, a device, a socket): opening it may block for ever.
-  bool special() const { return type != G_FILE_TYPE_REGULAR && type != G_FILE_TYPE_DIRECTORY; }
+// Runs `work` on one of GIO's worker threads, so that a slow file system never stalls the
+// window. `work` touches nothing but its own values.
+template <class T>
+engine::Future<T> offTheLoop(std::function<T()> work) {
+  struct Job {
+    std::function<T()> work;
+    std::optional<T> value;
+    std::exception_ptr error;
+  };
+  auto job = std::make_shared<Job>(Job{std::move(work), std::nullopt, nullptr});
+  return engine::gioAsync<T>(
+      [job](GAsyncReadyCallback callback, gpointer data) {
+        GTask* task = g_task_new(nullptr, nullptr, callback, data);
+        g_task_set_task_data(task, new std::shared_ptr<Job>(job),
+                             [](gpointer held) { delete static_cast<std::shared_ptr<Job>*>(held); });
+        g_task_run_in_thread(task, [](GTask* running, gpointer, gpointer held, GCancellable*) {
+          Job& inThread = **static_cast<std::shared_ptr<Job>*>(held);
+          try {
+            inThread.value.emplace(inThread.work());
+          } catch (...) {
+            inThread.error = std::current_exception();
+          }
+          g_task_return_boolean(running, TRUE);
+        });
+        g_object_unref(task);
+      },
+      [job](GObject*, GAsyncResult* result) {
+        g_task_propagate_boolean(G_TASK(result), nullptr);
+        if (job->error) std::rethrow_exception(job->error);
+        return std::move(*job->value);
+      });
+}
+
+engine::GioError fileError(const std::string& what, const std::string& path, int error) {
+  return engine::GioError(G_IO_ERROR, g_io_error_from_errno(error),
+                          "Error " + what + " " + path + ": " + g_strerror(error));
+}
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+  // Closes it now, giving the error of the close.
+  int close() {
+    const int result = ::close(fd_);
+    fd_ = -1;
+    return result == 0 ? 0 : errno;
+  }
+
+ private:
+  int fd_;
 };
 
-// What stands at the path (links followed); none when nothing does.
-engine::Future<std::optional<Stat>> statFile(std::shared_ptr<GFile> file) {
-  try {
-    co_return co_await engine::gioAsync<Stat>(
-        [&](GAsyncReadyCallback callback, gpointer data) {
-          g_file_query_info_async(file.get(), G_FILE_ATTRIBUTE_STANDARD_TYPE "," G_FILE_ATTRIBUTE_STANDARD_SIZE,
-                                  G_FILE_QUERY_INFO_NONE, G_PRIORITY_DEFAULT, nullptr, callback, data);
-        },
-        [](GObject* source, GAsyncResult* result) {
-          GError* error = nullptr;
-          GFileInfo* info = g_file_query_info_finish(G_FILE(source), result, &error);
-          engine::throwIfError(error);
-          const Stat found{g_file_info_get_file_type(info), g_file_info_get_size(info)};
-          g_object_unref(info);
-          return found;
-        });
-  } catch (const engine::GioError& error) {
-    // A path through a plain file (ENOTDIR) names nothing either.
-    if (error.matches(G_IO_ERROR, G_IO_ERROR_NOT_FOUND) || error.matches(G_IO_ERROR, G_IO_ERROR_NOT_DIRECTORY))
-      co_return std::nullopt;
-    throw;
+// What stands at the pid file's place, when it is a pid file at all.
+struct PidFileText {
+  bool found = false;
+  std::string text;
+  std::string ignoredBecause;  // not empty: not a pid file
+};
+
+// The folder may be one that others write to: a link is not followed, a FIFO not waited on,
+// and only a regular file is read.
+PidFileText readPidText(const std::string& path) {
+  Descriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (file.get() < 0) {
+    const int error = errno;
+    switch (error) {
+      case ENOENT:
+      case ENOTDIR:  // a path through a plain file names nothing either
+        return {};
+      case ELOOP:
+        return {true, "", "it is a symbolic link"};
+      case EACCES:  // another user's, which must not keep the server from starting
+        return {true, "", std::string("it cannot be read (") + g_strerror(error) + ")"};
+      default:
+        throw fileError("opening", path, error);
+    }
   }
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0) throw fileError("examining", path, errno);
+  if (!S_ISREG(info.st_mode)) return {true, "", "it is not a regular file"};
+  std::string text(kMaxPidFileSize + 1, '\0');
+  std::size_t length = 0;
+  while (length < text.size()) {
+    const ssize_t n = ::read(file.get(), text.data() + length, text.size() - length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw fileError("reading", path, errno);
+    if (n == 0) break;
+    length += static_cast<std::size_t>(n);
+  }
+  if (length > kMaxPidFileSize) return {true, "", "it is too large to hold a process id"};
+  text.resize(length);
+  return {true, std::move(text), ""};
+}
+
+// Written whole under a fresh name and renamed over the place, so that whatever stood there
+// (a link included) is replaced, never written through. The reason of a failure, if any.
+std::optional<std::string> writePidText(const std::string& path, const std::string& text) {
+  gchar* folder = g_path_get_dirname(path.c_str());
+  const std::string directory = folder;
+  g_free(folder);
+  if (g_mkdir_with_parents(directory.c_str(), 0700) != 0)
+    return "cannot create the folder " + directory + ": " + g_strerror(errno);
+  std::string temporary = path + ".XXXXXX";
+  Descriptor file(g_mkstemp_full(temporary.data(), O_WRONLY | O_CLOEXEC, 0600));
+  if (file.get() < 0) return "cannot create a file in " + directory + ": " + g_strerror(errno);
+  auto failed = [&](const std::string& what, int error) {
+    ::unlink(temporary.c_str());
+    return what + ": " + g_strerror(error);
+  };
+  std::size_t written = 0;
+  while (written < text.size()) {
+    const ssize_t n = ::write(file.get(), text.data() + written, text.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return failed("cannot write " + temporary, n < 0 ? errno : EIO);
+    written += static_cast<std::size_t>(n);
+  }
+  if (const int error = file.close()) return failed("cannot write " + temporary, error);
+  if (::rename(temporary.c_str(), path.c_str()) != 0) return failed("cannot rename " + temporary, errno);
+  return std::nullopt;
 }
 
 engine::Future<void> removeFile(std::shared_ptr<GFile> file) {
@@ -106,74 +207,31 @@ std::optional<std::int64_t> parsePid(std::string_view text) {
 
 engine::Future<std::optional<std::int64_t>> readPidFile() {
   const std::string path = pidFile();
-  auto file = pidGFile();
-  // Looked at first: a FIFO there would block the read for ever, a huge file fill the memory.
-  engine::Future<std::optional<Stat>> looked = statFile(file);
-  const std::optional<Stat> stat = co_await looked;
-  if (!stat) co_return std::nullopt;
-  // A folder in its place is a read error (below), like any other that is not about the contents.
-  if (stat->special()) co_return ignored(path, "it is not a regular file");
-  if (stat->size > kMaxPidFileSize) co_return ignored(path, "it is too large to hold a process id");
-
-  std::string contents;
-  try {
-    contents = co_await engine::gioAsync<std::string>(
-        [&](GAsyncReadyCallback callback, gpointer data) {
-          g_file_load_contents_async(file.get(), nullptr, callback, data);
-        },
-        [](GObject* source, GAsyncResult* result) {
-          char* bytes = nullptr;
-          gsize length = 0;
-          GError* error = nullptr;
-          g_file_load_contents_finish(G_FILE(source), result, &bytes, &length, nullptr, &error);
-          engine::throwIfError(error);
-          std::string text(bytes, length);
-          g_free(bytes);
-          return text;
-        });
-  } catch (const engine::GioError& error) {
-    // Gone since it was looked at.
-    if (error.matches(G_IO_ERROR, G_IO_ERROR_NOT_FOUND)) co_return std::nullopt;
-    throw;
-  }
+  engine::Future<PidFileText> read = offTheLoop<PidFileText>([path] { return readPidText(path); });
+  const PidFileText contents = co_await read;
+  if (!contents.found) co_return std::nullopt;
+  if (!contents.ignoredBecause.empty()) co_return ignored(path, contents.ignoredBecause);
   // Bytes that are not UTF-8 are no number either.
   std::optional<std::int64_t> pid;
-  if (g_utf8_validate(contents.data(), static_cast<gssize>(contents.size()), nullptr)) pid = parsePid(contents);
+  if (g_utf8_validate(contents.text.data(), static_cast<gssize>(contents.text.size()), nullptr))
+    pid = parsePid(contents.text);
   if (!pid) co_return ignored(path, "it does not hold a process id");
   co_return pid;
 }
 
 engine::Future<void> writePidFile(std::int64_t pid) {
   const std::string path = pidFile();
-  auto file = pidGFile();
+  const std::string text = std::to_string(pid);
+  engine::Future<std::optional<std::string>> written =
+      offTheLoop<std::optional<std::string>>([path, text] { return writePidText(path, text); });
+  std::optional<std::string> failure;
   try {
-    gchar* directory = g_path_get_dirname(path.c_str());
-    const int made = g_mkdir_with_parents(directory, 0700);
-    const int madeErrno = errno;
-    g_free(directory);
-    if (made != 0) throw engine::Error(g_strerror(madeErrno));
-    // Replacing opens what is there first, which for a FIFO never returns.
-    engine::Future<std::optional<Stat>> looked = statFile(file);
-    const std::optional<Stat> stat = co_await looked;
-    if (stat && stat->special()) {
-      engine::Future<void> removed = removeFile(file);
-      co_await removed;
-    }
-
-    const std::string text = std::to_string(pid);
-    std::shared_ptr<GBytes> bytes(g_bytes_new(text.data(), text.size()), g_bytes_unref);
-    co_await engine::gioAsync<void>(
-        [&](GAsyncReadyCallback callback, gpointer data) {
-          g_file_replace_contents_bytes_async(file.get(), bytes.get(), nullptr, FALSE, G_FILE_CREATE_NONE,
-                                              nullptr, callback, data);
-        },
-        [](GObject* source, GAsyncResult* result) {
-          GError* error = nullptr;
-          g_file_replace_contents_finish(G_FILE(source), result, nullptr, &error);
-          engine::throwIfError(error);
-        });
+    failure = co_await written;
   } catch (const std::exception& error) {
-    serverLog().warning("Error writing " + path + " (" + error.what() +
+    failure = error.what();
+  }
+  if (failure) {
+    serverLog().warning("Error writing " + path + " (" + *failure +
                         "). Hot restarts may cause multiple Pendrel test servers to run.");
   }
 }

@@ -20,11 +20,13 @@ std::string pidFile();
 std::optional<std::int64_t> parsePid(std::string_view text);
 
 // The pid file's number; none when the file is missing or does not hold an integer (which is
-// logged as a warning, as is a file that is not a regular one or too large to be read). Other
-// read errors (permissions, a directory in its place) fail the future.
+// logged as a warning, as is anything at its place that is not a regular file we may read: a
+// link, which is not followed, a FIFO, a folder, a file too large to be one). Other read errors
+// fail the future.
 engine::Future<std::optional<std::int64_t>> readPidFile();
 
-// Writes `pid` (creating missing directories). A file-system error is logged as a warning and
+// Writes `pid` into a new file (mode 0600, missing folders made) renamed over the place, so a
+// link there is replaced rather than followed. A file-system error is logged as a warning and
 // does not fail the future.
 engine::Future<void> writePidFile(std::int64_t pid);
 

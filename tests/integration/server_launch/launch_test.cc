@@ -223,7 +223,56 @@ TEST_F(ServerLaunchTest, ReadsThePidFileTrimmedAndOnlyAsADecimalInteger) {
   }
   std::filesystem::remove(pendrel_client::pidFile());
   std::filesystem::create_directories(pendrel_client::pidFile());
-  EXPECT_THROW(await(pendrel_client::readPidFile()), engine::GioError) << "a folder in its place";
+  EXPECT_EQ(await(pendrel_client::readPidFile()), std::nullopt) << "a folder in its place";
+  EXPECT_TRUE(lineWith(output(), "WARNING pendrel_server: Ignoring " + pendrel_client::pidFile() +
+                                     ": it is not a regular file"));
+}
+
+// The pid file's folder may be one that others write to (the working directory, when there is
+// no runtime folder): a link put at its place is neither followed nor read, cannot keep the
+// server from starting, and is replaced by a file that only we can read.
+TEST_F(ServerLaunchTest, ALinkPlantedAtThePidFileIsReplacedNotFollowed) {
+  useLauncherScript("exec sleep 30\n");
+  const std::string path = pendrel_client::pidFile();
+  const std::string victim = dir_ / "victim";
+  const struct {
+    std::string what;
+    std::string target;
+  } cases[] = {
+      {"a link to another file", victim},
+      {"a link to nothing", dir_ / "nothing"},
+      {"a link to a folder", dir_ / "folder"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(path);
+    std::filesystem::create_directories(dir_ / "runtime");
+    std::filesystem::create_directories(dir_ / "folder");
+    writeFile(victim, "precious\n");
+    std::filesystem::create_symlink(c.target, path);
+    const std::size_t seen = output().size();
+
+    auto process = make(serverCommand(50000));
+    await(process->start({}, {}));
+    ASSERT_TRUE(process->pid());
+    const std::string said = output().substr(seen);
+    EXPECT_TRUE(lineWith(said, "WARNING pendrel_server: Ignoring " + path + ": it is a symbolic link")) << said;
+    EXPECT_THAT(said, Not(HasSubstr("Error writing")));
+
+    struct stat info {};
+    ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(readFile(path), std::to_string(*process->pid()));
+    EXPECT_EQ(readFile(victim), "precious\n");
+    EXPECT_FALSE(exists(dir_ / "nothing"));
+    EXPECT_TRUE(std::filesystem::is_empty(dir_ / "folder"));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_ / "runtime"))
+      names.push_back(entry.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"pendrel-test-server.pid"}) << "no temporary file is left";
+    await(process->stop(), 20s);
+  }
 }
 
 TEST_F(ServerLaunchTest, StartsTheServerThroughTheLauncherAndStopsIt) {
