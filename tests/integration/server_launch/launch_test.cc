@@ -546,8 +546,10 @@ TEST_F(ServerLaunchTest, LeavesAProcessThatIsNotOurServerAlone) {
 TEST_F(ServerLaunchTest, APidFileThatNamesNoProcessIsReportedAndReplaced) {
   useLauncherScript("exec sleep 30\n");
   // A process that has just ended (and been reaped): its pid names nothing now.
-  auto ended = children_.spawn({"true"});
+  // (One that waits to be ended: GLib forgets the pid of a child that has already been reaped.)
+  auto ended = children_.spawn({"sleep", "30"});
   const std::string endedPid = g_subprocess_get_identifier(ended.get());
+  g_subprocess_force_exit(ended.get());
   ASSERT_TRUE(waitForExit(ended));
 
   const std::string path = pendrel_client::pidFile();
