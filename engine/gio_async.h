@@ -29,8 +29,8 @@ class GioError : public Error {
 
 // Starts a GIO operation and gives its result as a future. `start` receives the callback
 // and its data; `finish` turns the GAsyncResult into the value (it throws GioError on failure).
-// Both are taken as they are (no std::function is made in the caller's expression), so a call
-// may stand inside a co_await expression.
+// Both are taken as they are (no std::function is made in the caller's expression); the
+// future is still named before it is awaited, as everywhere.
 template <class T, class Start, class Finish>
 Future<T> gioAsync(Start&& start, Finish&& finish) {
   struct Call {

@@ -132,7 +132,8 @@ engine::Future<std::optional<bool>> runWizardApp(std::function<Gtk::Widget*()> m
 
   engine::unawaited(ensureInitialized());
 
-  co_await ornifel_localizations::setupAppLocalizations();
+  auto localized = ornifel_localizations::setupAppLocalizations();
+  co_await localized;
 
   onWindowClosed().onComplete([client, monitor, server, closing](const engine::Future<void>& closed) {
     if (closed.hasError()) return;

@@ -86,7 +86,7 @@ struct JournalService::Reader : std::enable_shared_from_this<Reader> {
     while (true) {
       GBytes* bytes = nullptr;
       try {
-        bytes = co_await engine::gioAsync<GBytes*>(
+        auto read = engine::gioAsync<GBytes*>(
             [&](GAsyncReadyCallback cb, gpointer data) {
               g_input_stream_read_bytes_async(self->input, kChunkSize, kReadPriority, self->cancellable, cb,
                                               data);
@@ -97,6 +97,7 @@ struct JournalService::Reader : std::enable_shared_from_this<Reader> {
               engine::throwIfError(error);
               return b;
             });
+        bytes = co_await read;
       } catch (const engine::GioError& e) {
         if (e.isCancelled()) co_return;
         // A broken standard input cannot recover: report it and stop reading.

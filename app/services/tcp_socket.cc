@@ -72,7 +72,8 @@ engine::Future<std::shared_ptr<ReservedSocket>> TcpSocketService::getRandomPortS
   int attempts = 0;
   do {
     ++attempts;
-    socket = co_await _tryBindUnsafe();
+    auto bound = _tryBindUnsafe();
+    socket = co_await bound;
   } while (!socket && attempts <= kAttempts - 1);
   co_return socket;
 }

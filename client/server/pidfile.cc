@@ -164,7 +164,7 @@ std::optional<std::string> writePidText(const std::string& path, const std::stri
 }
 
 engine::Future<void> removeFile(std::shared_ptr<GFile> file) {
-  co_await engine::gioAsync<void>(
+  auto deleted = engine::gioAsync<void>(
       [&](GAsyncReadyCallback callback, gpointer data) {
         g_file_delete_async(file.get(), G_PRIORITY_DEFAULT, nullptr, callback, data);
       },
@@ -173,6 +173,7 @@ engine::Future<void> removeFile(std::shared_ptr<GFile> file) {
         g_file_delete_finish(G_FILE(source), result, &error);
         engine::throwIfError(error);
       });
+  co_await deleted;
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ engine::Future<bool> waitForExit(std::shared_ptr<GSubprocess> child,
   if (timeout)
     timer = engine::Timer::oneShot(*timeout, [cancellable] { g_cancellable_cancel(cancellable.get()); });
   try {
-    co_await engine::gioAsync<void>(
+    auto waited = engine::gioAsync<void>(
         [&](GAsyncReadyCallback callback, gpointer data) {
           g_subprocess_wait_async(child.get(), cancellable.get(), callback, data);
         },
@@ -64,6 +64,7 @@ engine::Future<bool> waitForExit(std::shared_ptr<GSubprocess> child,
           g_subprocess_wait_finish(G_SUBPROCESS(source), result, &error);
           engine::throwIfError(error);
         });
+    co_await waited;
   } catch (const engine::GioError& error) {
     if (!error.isCancelled()) throw;
     co_return false;
@@ -177,7 +178,8 @@ bool PendrelProcess::isOwnServer(std::int64_t pid) const {
 
 engine::Future<void> PendrelProcess::endLeftoverServer() {
   auto self = shared_from_this();
-  const auto pid = co_await readPidFile();
+  auto read = readPidFile();
+  const auto pid = co_await read;
   if (!pid) co_return;
   const std::string pidText = std::to_string(*pid);
   if (!validPid(*pid)) {
@@ -245,7 +247,8 @@ engine::Future<void> PendrelProcess::start(std::vector<std::string> extraArgumen
   };
 
   if (stopRequested_) throw cancelled();
-  co_await endLeftoverServer();
+  auto leftoverEnded = endLeftoverServer();
+  co_await leftoverEnded;
   if (stopRequested_) throw cancelled();
   if (beforeStart_) {
     // Whichever comes first: the signal, or a stop that must not wait for it.
@@ -281,10 +284,16 @@ engine::Future<void> PendrelProcess::start(std::vector<std::string> extraArgumen
   const std::string pidText = childPid_ ? std::to_string(*childPid_) : "null";
   serverLog().info("Starting server (PID: " + pidText + ") with args: " + joinList(arguments));
 
-  if (afterStart_) co_await afterStart_();
+  if (afterStart_) {
+    auto afterStarted = afterStart_();
+    co_await afterStarted;
+  }
   // A stop that came meanwhile ends the child; a pid file written now would outlive it.
   if (stopRequested_) throw ServerStartCancelled();
-  if (childPid_) co_await writePidFile(*childPid_);
+  if (childPid_) {
+    auto written = writePidFile(*childPid_);
+    co_await written;
+  }
 }
 
 // Remembers how the launcher ended, without keeping this object alive for it.
@@ -312,7 +321,8 @@ engine::Future<void> PendrelProcess::stop() {
     engine::Future<void> startEnded = startEnded_->future();
     co_await startEnded;
   }
-  co_await deletePidFile();
+  auto deleted = deletePidFile();
+  co_await deleted;
   if (!child_) co_return;
   auto child = child_;
   g_subprocess_send_signal(child.get(), SIGTERM);

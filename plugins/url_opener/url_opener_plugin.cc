@@ -30,7 +30,7 @@ bool canOpen(const std::string& url) {
 engine::Future<engine::Json> open(std::string url) {
   if (!hasScheme(url)) co_return false;
   try {
-    co_await engine::gioAsync<void>(
+    auto launched = engine::gioAsync<void>(
         [&url](GAsyncReadyCallback callback, gpointer data) {
           g_app_info_launch_default_for_uri_async(url.c_str(), nullptr, nullptr, callback, data);
         },
@@ -39,6 +39,7 @@ engine::Future<engine::Json> open(std::string url) {
           g_app_info_launch_default_for_uri_finish(result, &error);
           engine::throwIfError(error);
         });
+    co_await launched;
   } catch (const engine::GioError& e) {
     throw engine::PlatformException("launch-failed", e.what());
   }

@@ -41,7 +41,8 @@ ornifel_localizations::Locale parseLocale(std::string_view text) {
 }
 
 engine::Future<bool> isLocaleSet(std::shared_ptr<pendrel_client::PendrelClient> client) {
-  const std::string text = co_await client->locale();
+  auto answered = client->locale();
+  const std::string text = co_await answered;
   co_return parseLocale(text).languageCode() != "C";
 }
 

@@ -9,8 +9,10 @@ engine::Future<void> SystemShutdown::reboot() {
   static const ornifel_logger::Logger log("system_shutdown");
   auto client = client_;
   log.info("request reboot (immediate: false)");
-  co_await client->reboot();
-  co_await closeWindow();
+  auto rebooted = client->reboot();
+  co_await rebooted;
+  auto closed = closeWindow();
+  co_await closed;
 }
 
 }  // namespace ornifel_wizard

@@ -80,7 +80,8 @@ engine::Future<void> onWindowClosed() {
   auto& channel = WindowControlChannel::instance();
   engine::unawaited(channel.call("setPreventClose", true));
   channel.add(completer.get());
-  co_await completer->completer.future();
+  auto closed = completer->completer.future();
+  co_await closed;
   channel.remove(completer.get());
 }
 

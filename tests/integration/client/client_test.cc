@@ -101,17 +101,23 @@ TEST_F(ClientTest, EveryOperationOnTheWire) {
       {.automountOptions = "metadata,uid=1000", .networkGenerateresolvconf = false});
   const WSLConfigurationAdvanced advanced({.interopAppendwindowspath = false, .systemdEnabled = true});
   const std::vector<Case> cases = {
-      {"locale", [](PendrelClient& c) -> engine::Future<std::string> { co_return co_await c.locale(); },
+      {"locale",
+       [](PendrelClient& c) -> engine::Future<std::string> {
+         auto answered = c.locale();
+         co_return co_await answered;
+       },
        FakeReply::text("\"en_US.UTF-8\""), "GET", "/locale", "", "en_US.UTF-8"},
       {"setLocale",
        [](PendrelClient& c) -> engine::Future<std::string> {
-         co_await c.setLocale("fr_FR.UTF-8");
+         auto done = c.setLocale("fr_FR.UTF-8");
+         co_await done;
          co_return "done";
        },
        FakeReply::text("\"fr_FR.UTF-8\""), "POST", "/locale", "\"fr_FR.UTF-8\"", "done"},
       {"identity",
        [](PendrelClient& c) -> engine::Future<std::string> {
-         co_return describeIdentity(co_await c.identity());
+         auto answered = c.identity();
+         co_return describeIdentity(co_await answered);
        },
        FakeReply::json(
            {{"realname", "Ann"}, {"username", "ann"}, {"crypted_password", "$6$s$h"}, {"hostname", "h"}}),
@@ -122,7 +128,8 @@ TEST_F(ClientTest, EveryOperationOnTheWire) {
                                       .username = "zoe",
                                       .cryptedPassword = "$6$salt$hash",
                                       .hostname = "box"});
-         co_await c.setIdentity(identity);
+         auto done = c.setIdentity(identity);
+         co_await done;
          co_return "done";
        },
        FakeReply::text("{}"), "POST", "/identity",
@@ -130,30 +137,37 @@ TEST_F(ClientTest, EveryOperationOnTheWire) {
        "done"},
       {"validateUsername, a blank as +",
        [](PendrelClient& c) -> engine::Future<std::string> {
-         co_return toString(co_await c.validateUsername("ann lee"));
+         auto answered = c.validateUsername("ann lee");
+         co_return toString(co_await answered);
        },
        FakeReply::text("\"TOO_LONG\""), "GET", "/identity/validate_username?username=%22ann+lee%22", "",
        "UsernameValidation.TOO_LONG", true},
       {"validateUsername, unquoted answer",
        [](PendrelClient& c) -> engine::Future<std::string> {
-         co_return toString(co_await c.validateUsername("ann"));
+         auto answered = c.validateUsername("ann");
+         co_return toString(co_await answered);
        },
        FakeReply::text("OK"), "GET", "/identity/validate_username?username=%22ann%22", "",
        "UsernameValidation.OK", true},
       {"variant",
-       [](PendrelClient& c) -> engine::Future<std::string> { co_return toString(co_await c.variant()); },
+       [](PendrelClient& c) -> engine::Future<std::string> {
+         auto answered = c.variant();
+         co_return toString(co_await answered);
+       },
        FakeReply::text("\"wsl_configuration\""), "GET", "/meta/client_variant", "",
        "Variant.WSL_CONFIGURATION"},
       {"wslConfigurationBase",
        [](PendrelClient& c) -> engine::Future<std::string> {
-         co_return (co_await c.wslConfigurationBase()).toString();
+         auto answered = c.wslConfigurationBase();
+         co_return (co_await answered).toString();
        },
        FakeReply::text(R"({"automount_root":"/win/","network_generatehosts":false,"unknown":1})"), "GET",
        "/wslconfbase", "",
        WSLConfigurationBase({.automountRoot = "/win/", .networkGeneratehosts = false}).toString()},
       {"setWslConfigurationBase",
        [base](PendrelClient& c) -> engine::Future<std::string> {
-         co_await c.setWslConfigurationBase(base);
+         auto done = c.setWslConfigurationBase(base);
+         co_await done;
          co_return "done";
        },
        FakeReply::text("{}"), "POST", "/wslconfbase",
@@ -161,13 +175,15 @@ TEST_F(ClientTest, EveryOperationOnTheWire) {
        "done"},
       {"wslConfigurationAdvanced",
        [](PendrelClient& c) -> engine::Future<std::string> {
-         co_return (co_await c.wslConfigurationAdvanced()).toString();
+         auto answered = c.wslConfigurationAdvanced();
+         co_return (co_await answered).toString();
        },
        FakeReply::text(R"({"systemd_enabled":true})"), "GET", "/wslconfadvanced", "",
        WSLConfigurationAdvanced({.systemdEnabled = true}).toString()},
       {"setWslConfigurationAdvanced",
        [advanced](PendrelClient& c) -> engine::Future<std::string> {
-         co_await c.setWslConfigurationAdvanced(advanced);
+         auto done = c.setWslConfigurationAdvanced(advanced);
+         co_await done;
          co_return "done";
        },
        FakeReply::text("{}"), "POST", "/wslconfadvanced",
@@ -175,21 +191,24 @@ TEST_F(ClientTest, EveryOperationOnTheWire) {
        "done"},
       {"wslSetupOptions",
        [](PendrelClient& c) -> engine::Future<std::string> {
-         co_return (co_await c.wslSetupOptions()).toString();
+         auto answered = c.wslSetupOptions();
+         co_return (co_await answered).toString();
        },
        FakeReply::text(R"({"install_language_support_packages":false})"), "GET", "/wslsetupoptions", "",
        WSLSetupOptions({.installLanguageSupportPackages = false}).toString()},
       {"setWslSetupOptions",
        [](PendrelClient& c) -> engine::Future<std::string> {
          const WSLSetupOptions options({.installLanguageSupportPackages = false});
-         co_await c.setWslSetupOptions(options);
+         auto done = c.setWslSetupOptions(options);
+         co_await done;
          co_return "done";
        },
        FakeReply::text("{}"), "POST", "/wslsetupoptions", R"({"install_language_support_packages":false})",
        "done"},
       {"reboot",
        [](PendrelClient& c) -> engine::Future<std::string> {
-         co_await c.reboot();
+         auto done = c.reboot();
+         co_await done;
          co_return "done";
        },
        FakeReply::text(""), "POST", "/shutdown?mode=%22REBOOT%22&immediate=false", "", "done"},
@@ -225,24 +244,33 @@ TEST_F(ClientTest, FailedAnswers) {
     };
   };
   const Call setLocale = [](PendrelClient& c) -> engine::Future<std::string> {
-    co_await c.setLocale("xx");
+    auto done = c.setLocale("xx");
+    co_await done;
     co_return "";
   };
-  const Call locale = [](PendrelClient& c) -> engine::Future<std::string> { co_return co_await c.locale(); };
+  const Call locale = [](PendrelClient& c) -> engine::Future<std::string> {
+    auto answered = c.locale();
+    co_return co_await answered;
+  };
   const Call identity = [](PendrelClient& c) -> engine::Future<std::string> {
-    co_return describeIdentity(co_await c.identity());
+    auto answered = c.identity();
+    co_return describeIdentity(co_await answered);
   };
   const Call base = [](PendrelClient& c) -> engine::Future<std::string> {
-    co_return (co_await c.wslConfigurationBase()).toString();
+    auto answered = c.wslConfigurationBase();
+    co_return (co_await answered).toString();
   };
   const Call advanced = [](PendrelClient& c) -> engine::Future<std::string> {
-    co_return (co_await c.wslConfigurationAdvanced()).toString();
+    auto answered = c.wslConfigurationAdvanced();
+    co_return (co_await answered).toString();
   };
   const Call validate = [](PendrelClient& c) -> engine::Future<std::string> {
-    co_return toString(co_await c.validateUsername("ann"));
+    auto answered = c.validateUsername("ann");
+    co_return toString(co_await answered);
   };
   const Call variant = [](PendrelClient& c) -> engine::Future<std::string> {
-    co_return toString(co_await c.variant());
+    auto answered = c.variant();
+    co_return toString(co_await answered);
   };
   struct Case {
     std::string name;
@@ -338,12 +366,17 @@ TEST_F(ClientTest, TextsTravelAsJsonStrings) {
 }
 
 TEST_F(ClientTest, TextAnswersAreJsonStringsWhereTheyAreJson) {
-  const Call locale = [](PendrelClient& c) -> engine::Future<std::string> { co_return co_await c.locale(); };
+  const Call locale = [](PendrelClient& c) -> engine::Future<std::string> {
+    auto answered = c.locale();
+    co_return co_await answered;
+  };
   const Call validate = [](PendrelClient& c) -> engine::Future<std::string> {
-    co_return toString(co_await c.validateUsername("ann"));
+    auto answered = c.validateUsername("ann");
+    co_return toString(co_await answered);
   };
   const Call variant = [](PendrelClient& c) -> engine::Future<std::string> {
-    co_return toString(co_await c.variant());
+    auto answered = c.variant();
+    co_return toString(co_await answered);
   };
   struct Case {
     std::string name;

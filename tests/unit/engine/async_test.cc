@@ -40,7 +40,8 @@ Future<void> record(std::vector<std::string>* log, std::string name, Future<void
 }
 
 Future<int> failing() {
-  co_await engine::delay(std::chrono::milliseconds(1));
+  auto waited = engine::delay(std::chrono::milliseconds(1));
+  co_await waited;
   throw engine::StateError("broken");
 }
 
