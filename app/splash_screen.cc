@@ -43,10 +43,7 @@ DefaultSplashView::DefaultSplashView(const std::string& path, std::uint32_t back
 }
 
 std::string DefaultSplashView::doubleScalePath(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  const auto dot = path.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path + "@2x";
-  return path.substr(0, dot) + "@2x" + path.substr(dot);
+  return engine::Binding::doubleScalePath(path);
 }
 
 void DefaultSplashView::load() {

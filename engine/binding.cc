@@ -23,6 +23,13 @@ Binding& Binding::instance() {
 
 Binding& Binding::ensureInitialized() { return instance(); }
 
+std::string Binding::doubleScalePath(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  const auto dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path + "@2x";
+  return path.substr(0, dot) + "@2x" + path.substr(dot);
+}
+
 std::string Binding::assetPath(const std::string& relative) const {
   return Glib::build_filename(assetsDir_, relative);
 }

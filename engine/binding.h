@@ -20,6 +20,8 @@ class Binding {
   const std::vector<std::string>& entryArguments() const { return arguments_; }
   // The absolute path of an asset, given its path relative to the assets folder ("assets/x.gif").
   std::string assetPath(const std::string& relative) const;
+  // Where a picture's twin for screens of scale 2 lies: "dir/name@2x.ext" for "dir/name.ext".
+  static std::string doubleScalePath(const std::string& path);
 
   // Shows `root` as the view's only child (replacing any earlier root) and moves the focus into it.
   void runApp(Gtk::Widget& root);

@@ -143,8 +143,25 @@ SlidePicture::SlidePicture(std::string path) : path_(std::move(path)) {
   }
 }
 
-// GdkPixbuf's C interface: its errors (librsvg's among them) come back as they are.
-Glib::RefPtr<Gdk::Pixbuf> SlidePicture::render(int width, int height) {
+const std::string& SlidePicture::dataFor(int scale) {
+  if (scale < 2) return data_;
+  if (!doubleScaleRead_) {
+    doubleScaleRead_ = true;
+    // Without its 2x twin a picture is drawn from the 1x one, scaled up.
+    const std::string sharp = engine::Binding::doubleScalePath(path_);
+    if (Glib::file_test(sharp, Glib::FILE_TEST_IS_REGULAR)) {
+      try {
+        doubleScaleData_ = Glib::file_get_contents(sharp);
+      } catch (const Glib::Error& e) {
+        log().warning("Cannot read the picture " + sharp + ": " + e.what());
+      }
+    }
+  }
+  return doubleScaleData_.empty() ? data_ : doubleScaleData_;
+}
+
+// GdkPixbuf's C interface: its errors come back as they are.
+Glib::RefPtr<Gdk::Pixbuf> SlidePicture::render(const std::string& data, int width, int height) {
   struct Box {
     int width, height;
   } box{width, height};
@@ -160,7 +177,7 @@ Glib::RefPtr<Gdk::Pixbuf> SlidePicture::render(int width, int height) {
                    }),
                    &box);
   GError* error = nullptr;
-  const bool written = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(data_.data()), data_.size(), &error);
+  const bool written = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(data.data()), data.size(), &error);
   const bool closed = gdk_pixbuf_loader_close(loader, written ? &error : nullptr);
   Glib::RefPtr<Gdk::Pixbuf> pixbuf;
   if (written && closed) {
@@ -185,7 +202,7 @@ bool SlidePicture::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     renderedFor_[2] = scale;
     rendered_.clear();
     // Drawn at the screen's own resolution: sharp at scale 2.
-    if (auto pixbuf = render(width * scale, height * scale)) {
+    if (auto pixbuf = render(dataFor(scale), width * scale, height * scale)) {
       renderedSize_[0] = pixbuf->get_width();
       renderedSize_[1] = pixbuf->get_height();
       rendered_ = Cairo::RefPtr<Cairo::Surface>(
@@ -332,17 +349,17 @@ std::vector<Slide*> theSlides() {
     TextKey body;
   };
   const Row rows[] = {
-      {"assets/1-Ornifel_on_WSL.svg", &AppLocalizations::installationSlidesOrnifelOnWsl,
+      {"assets/1-Ornifel_on_WSL.png", &AppLocalizations::installationSlidesOrnifelOnWsl,
        &AppLocalizations::installationSlidesOrnifelOnWslText},
-      {"assets/2-Ornifel_WSL_for_Web_Dev.svg", &AppLocalizations::installationSlidesOrnifelWslWebDev,
+      {"assets/2-Ornifel_WSL_for_Web_Dev.png", &AppLocalizations::installationSlidesOrnifelWslWebDev,
        &AppLocalizations::installationSlidesOrnifelWslWebDevText},
-      {"assets/3-Ornifel_WSL_for_Data_Science.svg", &AppLocalizations::installationSlidesOrnifelWslDataScience,
+      {"assets/3-Ornifel_WSL_for_Data_Science.png", &AppLocalizations::installationSlidesOrnifelWslDataScience,
        &AppLocalizations::installationSlidesOrnifelWslDataScienceText},
-      {"assets/4-Ornifel_WSL_for_Graphical_Apps.svg", &AppLocalizations::installationSlidesOrnifelWslGuiApps,
+      {"assets/4-Ornifel_WSL_for_Graphical_Apps.png", &AppLocalizations::installationSlidesOrnifelWslGuiApps,
        &AppLocalizations::installationSlidesOrnifelWslGuiAppsText},
-      {"assets/5-Ornifel_WSL_for_DevOps.svg", &AppLocalizations::installationSlidesOrnifelWslDevOps,
+      {"assets/5-Ornifel_WSL_for_DevOps.png", &AppLocalizations::installationSlidesOrnifelWslDevOps,
        &AppLocalizations::installationSlidesOrnifelWslDevOpsText},
-      {"assets/6-Ornifel_WSL_for_Enterprises.svg", &AppLocalizations::installationSlidesOrnifelWslEnterprises,
+      {"assets/6-Ornifel_WSL_for_Enterprises.png", &AppLocalizations::installationSlidesOrnifelWslEnterprises,
        &AppLocalizations::installationSlidesOrnifelWslEnterprisesText},
   };
   const auto& binding = engine::Binding::instance();
@@ -352,7 +369,7 @@ std::vector<Slide*> theSlides() {
     slides.push_back(Gtk::make_managed<Slide>(picture, &AppLocalizations::installationSlidesWelcome, row.heading,
                                               SlideText(row.body)));
   }
-  auto* logo = Gtk::make_managed<SlidePicture>(binding.assetPath("assets/7-Ornifel_Logo_TAG.svg"));
+  auto* logo = Gtk::make_managed<SlidePicture>(binding.assetPath("assets/7-Ornifel_Logo_TAG.png"));
   slides.push_back(Gtk::make_managed<Slide>(
       logo, &AppLocalizations::installationSlidesWelcome, &AppLocalizations::installationSlidesFindOutMore,
       std::nullopt,

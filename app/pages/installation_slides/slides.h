@@ -50,8 +50,8 @@ class CodeLabel : public Gtk::Label {
 };
 
 // A picture that keeps its aspect ratio inside the space it is given, drawn at the screen's
-// scale. Read once; a picture that cannot be read leaves the space empty (and says so once in
-// the log).
+// scale: on a screen of scale 2 from its "@2x" twin beside it, when there is one. Read once; a
+// picture that cannot be read leaves the space empty (and says so once in the log).
 class SlidePicture : public Gtk::DrawingArea {
  public:
   explicit SlidePicture(std::string path);
@@ -64,10 +64,14 @@ class SlidePicture : public Gtk::DrawingArea {
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 
  private:
-  Glib::RefPtr<Gdk::Pixbuf> render(int width, int height);
+  Glib::RefPtr<Gdk::Pixbuf> render(const std::string& data, int width, int height);
+  // The file's bytes for a screen of `scale`: the 2x twin's, read when first needed, or the 1x ones.
+  const std::string& dataFor(int scale);
 
   std::string path_;
   std::string data_;
+  std::string doubleScaleData_;
+  bool doubleScaleRead_ = false;
   // Drawn once for the space it has, as a surface at the screen's scale.
   Cairo::RefPtr<Cairo::Surface> rendered_;
   int renderedSize_[2] = {0, 0};    // device pixels

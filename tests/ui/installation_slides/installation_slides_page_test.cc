@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 
 #include "app/app_model_scope.h"
 #include "app/l10n/app_localizations.h"
@@ -38,9 +39,19 @@ using testing_support::statusJson;
 
 namespace {
 
-std::string sourceDir() {
-  const char* dir = g_getenv("ORNIFEL_SOURCE_DIR");
-  return dir ? dir : ".";
+// Where the built program finds its assets: the slides' pictures are rasterised there.
+std::string programDir() {
+  const char* dir = g_getenv("ORNIFEL_BINARY_DIR");
+  return dir ? std::string(dir) + "/bin" : ".";
+}
+
+// Whether a shared library whose file name starts with `name` is loaded into this process.
+bool isMapped(const std::string& name) {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line))
+    if (line.find("/" + name) != std::string::npos) return true;
+  return false;
 }
 
 class RecordingLauncher : public ornifel_wizard::UrlLauncher {
@@ -61,7 +72,7 @@ class SlidesPageTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
-    engine::Binding::instance().attach(nullptr, {}, sourceDir());
+    engine::Binding::instance().attach(nullptr, {}, programDir());
     ornifel_service::resetServicesForTesting();
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
@@ -388,6 +399,25 @@ TEST_F(SlidesPageTest, StatusAndErrorPicturesDrawAtTheScreensScale) {
   pumpFor(30ms);
   EXPECT_GE(sharp(*page_->statusIndicator().get_visible_child()), kSharp) << "the error icon";
   EXPECT_GE(sharp(page_->errorScreen().slide().image()), kSharp) << "the sick face";
+}
+
+// Run on its own by CTest, in a process that has drawn nothing else: the slides, the status line
+// and every slide's picture, at the screen's scale, load no SVG stack.
+TEST_F(SlidesPageTest, NoSvgStackWhileTheSlidesShow) {
+  if (!g_getenv("ORNIFEL_FRESH_PROCESS")) GTEST_SKIP() << "needs a process that has drawn nothing else";
+  auto& show = page_->slideShow();
+  std::vector<SlidePicture*> pictures;
+  show.pager().foreach([&](Gtk::Widget& w) {
+    if (auto* slide = dynamic_cast<Slide*>(&w))
+      if (auto* picture = dynamic_cast<SlidePicture*>(&slide->image())) pictures.push_back(picture);
+  });
+  ASSERT_EQ(pictures.size(), 7u);
+  // Each slide in view in turn, as the show goes through them.
+  for (int i = 0; i < 7; ++i) {
+    show.pager().setPosition(i);
+    ASSERT_TRUE(runUntil([&] { return pictures[i]->renderedWidth() > 0; })) << "slide " << i + 1;
+  }
+  EXPECT_FALSE(isMapped("librsvg")) << "librsvg is loaded";
 }
 
 TEST(SlidePictureTest, AMissingOrBrokenPictureLeavesTheSpaceEmpty) {

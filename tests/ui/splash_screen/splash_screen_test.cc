@@ -13,6 +13,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/binding.h"
@@ -347,6 +348,27 @@ TEST_F(DefaultSplashViewTest, EachFrameRedrawsOnlyWhatItChanges) {
   EXPECT_LE(whole, 2) << "96 frames a loop";
   EXPECT_GT(largest, 0);
   EXPECT_LT(largest, width * height / 6) << "a frame redrew " << largest << " of " << width * height << " pixels";
+}
+
+// Run on its own by CTest, in a process that has drawn nothing else: the splash screen with the
+// application's animation, a few frames on, loads no SVG stack.
+TEST_F(DefaultSplashViewTest, NoSvgStackWhileTheSplashShows) {
+  if (!g_getenv("ORNIFEL_FRESH_PROCESS")) GTEST_SKIP() << "needs a process that has drawn nothing else";
+  ASSERT_TRUE(std::filesystem::exists(sourceAsset())) << sourceAsset();
+  SplashScreenSettings settings;
+  settings.splash = Gtk::make_managed<DefaultSplashView>(sourceAsset().string());
+  auto* screen = Gtk::make_managed<SplashScreen>(std::move(settings));
+  window_ = std::make_unique<Gtk::Window>();
+  window_->set_default_size(480, 340);
+  window_->add(*screen);
+  window_->show_all();
+  auto& view = dynamic_cast<DefaultSplashView&>(screen->splashContent());
+  const auto before = pixelsOf(view.currentFrame());
+  ASSERT_TRUE(runUntil([&] { return pixelsOf(view.currentFrame()) != before; }, 2s));
+  Snapshot shot(*window_, window_->get_scale_factor());
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) EXPECT_EQ(line.find("/librsvg"), std::string::npos) << line;
 }
 
 // A 40x20 picture with green side bands, red left half and blue right half, shown in a square:

@@ -1,5 +1,6 @@
 """The application's pictures: every one the program names is beside the executable and loads, the
-SVGs scale (a view box) and render cleanly, and our scripts, run again, draw the committed files.
+slides' SVGs scale (a view box), render cleanly and are rasterised at 1x and 2x for the program, and
+our scripts, run again, draw the committed files.
 
 Usage: test_assets.py BUILT_ASSETS_DIR SOURCE_DIR [unittest arguments]
 """
@@ -29,6 +30,8 @@ SLIDES = [
     "6-Ornifel_WSL_for_Enterprises.svg",
     "7-Ornifel_Logo_TAG.svg",
 ]
+# What the program loads for each slide: the SVG rasterised at 1x and 2x.
+SLIDE_PNGS = [n[:-4] + ".png" for n in SLIDES] + [n[:-4] + "@2x.png" for n in SLIDES]
 BACKGROUNDS = ["Ornifel_WSL_bgrd_x1.png", "Ornifel_WSL_bgrd_x2.png"]
 SPLASHES = ["splash_animation.gif", "splash_animation@2x.gif"]
 
@@ -39,7 +42,7 @@ def load(path):
 
 class Pictures(unittest.TestCase):
     def test_every_named_picture_is_beside_the_executable_and_loads(self):
-        for name in SLIDES + BACKGROUNDS + SPLASHES:
+        for name in SLIDE_PNGS + BACKGROUNDS + SPLASHES:
             with self.subTest(name):
                 path = os.path.join(BUILT, name)
                 self.assertTrue(os.path.isfile(path), path)
@@ -55,10 +58,21 @@ class Pictures(unittest.TestCase):
         self.assertFalse(splash.is_static_image())
         self.assertEqual((splash.get_width(), splash.get_height()), (1920, 1360))
 
+    def test_no_svg_is_beside_the_executable(self):
+        self.assertEqual([n for n in os.listdir(BUILT) if n.endswith(".svg")], [])
+
+    def test_slide_pictures_are_rasterised_at_twice_the_pixels_for_2x(self):
+        for name in SLIDES:
+            with self.subTest(name):
+                x1 = load(os.path.join(BUILT, name[:-4] + ".png"))
+                x2 = load(os.path.join(BUILT, name[:-4] + "@2x.png"))
+                self.assertEqual((x2.get_width(), x2.get_height()), (2 * x1.get_width(), 2 * x1.get_height()))
+                self.assertTrue(x1.get_has_alpha())
+
     def test_slide_pictures_are_small_scalable_svgs(self):
         for name in SLIDES:
             with self.subTest(name):
-                path = os.path.join(BUILT, name)
+                path = os.path.join(SOURCE, "assets", name)
                 self.assertLess(os.path.getsize(path), 12 * 1024)
                 root = ET.parse(path).getroot()
                 self.assertEqual(root.tag, "{http://www.w3.org/2000/svg}svg")
@@ -76,7 +90,7 @@ class Pictures(unittest.TestCase):
             for name in SLIDES:
                 with self.subTest(name):
                     run = subprocess.run(["rsvg-convert", "-o", os.path.join(scratch, "out.png"),
-                                          os.path.join(BUILT, name)], capture_output=True, text=True)
+                                          os.path.join(SOURCE, "assets", name)], capture_output=True, text=True)
                     self.assertEqual(run.returncode, 0, run.stderr)
                     self.assertEqual(run.stderr, "")
 
