@@ -6,8 +6,6 @@
 
 #include "app/app.h"
 #include "app/app_model.h"
-#include "app/args_common.h"
-#include "app/launch_values.h"
 #include "app/services/journal.h"
 #include "app/services/language_fallback.h"
 #include "app/services/named_event.h"
@@ -38,9 +36,8 @@ using pendrel_client::Variant;
 namespace {
 
 // Without a port the server cannot be started: say so where the user looks, then end.
-[[noreturn]] void noPortReserved(const ArgResults& options) {
-  ornifel_logger::Logger::setup(ornifel_logger::logLevelFromString(options.option("log-level")),
-                                _resolveLogPath(options.option("log-file")));
+[[noreturn]] void noPortReserved(const LaunchSettings& settings) {
+  ornifel_wizard::setupLogging(settings);
   const char* message = "No TCP port could be reserved for the installer server";
   ornifel_logger::Logger(_appName()).error(message);
   std::cerr << _appName() << ": " << message << "\n";
@@ -75,18 +72,9 @@ void handleVariant(Variant variant, const std::shared_ptr<PendrelClient>& client
 
 }  // namespace
 
-ArgResults parseEntryArguments(const std::vector<std::string>& arguments) {
-  return parseCommandLine(arguments, [](ArgParser& parser) {
-    addCommonCliOptions(parser);
-    addDistroNameOption(parser);
-  });
-}
-
-engine::Future<void> main(std::vector<std::string> arguments) {
+engine::Future<void> main(LaunchSettings settings) {
   engine::Binding::ensureInitialized();
-  const ArgResults options = parseEntryArguments(arguments);
-  const LaunchValues values = LaunchValues::fromOptions(options);
-  const ServerMode mode = values.live ? ServerMode::LIVE : ServerMode::DRY_RUN;
+  const ServerMode mode = settings.live ? ServerMode::LIVE : ServerMode::DRY_RUN;
 
   const TcpSocketService ports;
   engine::Future<std::shared_ptr<ReservedSocket>> reserved = ports.getRandomPortSocket();
@@ -94,22 +82,21 @@ engine::Future<void> main(std::vector<std::string> arguments) {
 
   // The events live as long as the process; the close event closes the window when set.
   static std::optional<WslSetupEvents> events;
-  if (!values.reconfigure) {
-    NamedEvent registered(registeredEventName(values.distroName));
-    NamedEvent closeOobe(closeOobeEventName(values.distroName));
+  if (!settings.reconfigure) {
+    NamedEvent registered(registeredEventName(settings.distroName));
+    NamedEvent closeOobe(closeOobeEventName(settings.distroName));
     events.emplace(closeOobe, registered);
   }
 
-  if (!socket) noPortReserved(options);
+  if (!socket) noPortReserved(settings);
   const auto endpoint = pendrel_client::Endpoint::localhost(socket->port());
 
   const std::vector<std::string> command = serverCommand(socket->port());
   auto process = PendrelProcess::wsl(
-      values.distroName, command,
+      settings.distroName, command,
       events ? std::optional<engine::Future<void>>(events->registered().future()) : std::nullopt,
       [socket] { return socket->close(); }, mode);
 
-  const std::vector<std::string> serverArgs = serverArgsFromOptions(options);
   auto client = std::make_shared<PendrelClient>();
   auto monitor = std::make_shared<PendrelStatusMonitor>();
 
@@ -117,24 +104,23 @@ engine::Future<void> main(std::vector<std::string> arguments) {
       [] { return std::make_shared<ornifel_wizard::UrlLauncher>(); });
   ornifel_service::registerService<LanguageFallbackService>(
       [] { return std::make_shared<LanguageFallbackService>(LanguageFallbackService::win()); });
-  if (!values.reconfigure)
+  if (!settings.reconfigure)
     ornifel_service::registerService<JournalService>([] { return std::make_shared<JournalService>(); });
-  auto startup = std::make_shared<ServerStartup>(values.distroName);
+  auto startup = std::make_shared<ServerStartup>(settings.distroName);
   ornifel_service::registerServiceInstance(startup);
 
   auto model = std::make_shared<AppModelHolder>(AppModel{
       .variant = std::nullopt,
       .languageAlreadySet = false,
-      .reconfigure = values.reconfigure,
-      .routeOverride = values.routeOverride,
+      .reconfigure = settings.reconfigure,
+      .routeOverride = settings.routeOverride,
   });
   auto server = std::make_shared<PendrelServer>(process, endpoint);
-  const std::map<std::string, std::string> environment = values.serverEnvironment;
 
   // Named futures: GCC 12 mishandles objects made for a call inside a co_await expression.
   engine::Future<std::optional<bool>> serverReady =
-      ornifel_wizard::runWizardApp([model] { return Gtk::make_managed<OrnifelWslSetupApp>(model); }, options,
-                                   serverArgs, environment, client, monitor, server);
+      ornifel_wizard::runWizardApp([model] { return Gtk::make_managed<OrnifelWslSetupApp>(model); }, settings,
+                                   client, monitor, server);
   std::optional<bool> ready;
   try {
     ready = co_await serverReady;

@@ -1,20 +1,14 @@
 #pragma once
-// The application entry: reads the command line, prepares the installer server and the
+// The application entry: takes the run's launch settings, prepares the installer server and the
 // client objects, and hands them to the wizard runner.
 
-#include <string>
-#include <vector>
-
-#include "engine/arg_parser.h"
+#include "app/launch_settings.h"
 #include "engine/future.h"
 
 namespace setup_app {
 
-// The entry's command line: the runner's options, the common ones and distro-name. Prints the
-// usage and ends the process for help and for a bad command line; needs no display.
-engine::ArgResults parseEntryArguments(const std::vector<std::string>& arguments);
-
 // Completes once the server's variant has reached the application model; the UI runs on.
-engine::Future<void> main(std::vector<std::string> arguments);
+// `settings` come from readLaunchSettings, which ran before there was a display.
+engine::Future<void> main(LaunchSettings settings);
 
 }  // namespace setup_app

@@ -113,19 +113,21 @@ void closeOnTermination() {
 
 }  // namespace
 
-engine::Future<std::optional<bool>> runWizardApp(std::function<Gtk::Widget*()> makeRoot,
-                                                 const engine::ArgResults& options,
-                                                 std::vector<std::string> serverArgs,
-                                                 std::map<std::string, std::string> serverEnvironment,
+void setupLogging(const LaunchSettings& settings) {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  ornifel_logger::Logger::setup(ornifel_logger::logLevelFromString(settings.logLevel), settings.logPath);
+}
+
+engine::Future<std::optional<bool>> runWizardApp(std::function<Gtk::Widget*()> makeRoot, LaunchSettings settings,
                                                  std::shared_ptr<PendrelClient> client,
                                                  std::shared_ptr<PendrelStatusMonitor> monitor,
                                                  std::shared_ptr<PendrelServer> server) {
-  ornifel_logger::Logger::setup(ornifel_logger::logLevelFromString(options.option("log-level")),
-                                _resolveLogPath(options.option("log-file")));
+  setupLogging(settings);
 
   auto closing = std::make_shared<bool>(false);
-  auto serverReady =
-      startServer(server, std::move(serverArgs), std::move(serverEnvironment), client, monitor, closing);
+  auto serverReady = startServer(server, settings.extraServerArgs, settings.serverEnvironment, client, monitor, closing);
 
   ornifel_service::registerServiceInstance(client);
   ornifel_service::registerServiceInstance(monitor);

@@ -15,8 +15,8 @@
 #include "client/client.h"
 #include "client/server.h"
 #include "client/status_monitor.h"
-#include "engine/arg_parser.h"
 #include "engine/future.h"
+#include "wizard/launch_settings.h"
 
 namespace ornifel_wizard {
 
@@ -28,15 +28,17 @@ std::string _appName();
 // The given path, else /var/log/installer/<appName>.log.
 std::string _resolveLogPath(const std::optional<std::string>& path, const std::string& appName = _appName());
 
+// The log's level and file from the launch settings. Only the first call of a process sets the
+// logger up: the runner's, or the entry's when it ends before the runner.
+void setupLogging(const LaunchSettings& settings);
+
 // Completes with the status monitor's first answer once the server is up, the client is open
 // and the monitor has started; with none when the window closed before the monitor had its
 // first answer; fails when the server never comes up.
 // `makeRoot` builds the root of the UI (a managed widget that lives as long as the window) once
 // the services are registered and the system locale is known.
-engine::Future<std::optional<bool>> runWizardApp(std::function<Gtk::Widget*()> makeRoot,
-                                                 const engine::ArgResults& options,
-                                                 std::vector<std::string> serverArgs,
-                                                 std::map<std::string, std::string> serverEnvironment,
+// The server gets the settings' extra arguments and environment.
+engine::Future<std::optional<bool>> runWizardApp(std::function<Gtk::Widget*()> makeRoot, LaunchSettings settings,
                                                  std::shared_ptr<pendrel_client::PendrelClient> client,
                                                  std::shared_ptr<pendrel_client::PendrelStatusMonitor> monitor,
                                                  std::shared_ptr<pendrel_client::PendrelServer> server);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/args_common.h"
-#include "app/launch_values.h"
+#include "app/launch_settings.h"
 
 namespace setup_app {
 namespace {
@@ -186,10 +186,18 @@ TEST_F(CommandLineTest, HelpWinsOverPositionalArguments) {
 }
 
 TEST_F(CommandLineTest, DerivedValues) {
+  struct Derived {
+    bool live = false;
+    bool reconfigure = false;
+    std::string distroName;
+    std::vector<std::string> extraServerArgs;
+    std::map<std::string, std::string> serverEnvironment;
+    std::optional<std::string> routeOverride;
+  };
   struct Case {
     std::map<std::string, std::string> env;
     std::vector<std::string> args;
-    LaunchValues expected;
+    Derived expected;
   };
   const std::vector<std::string> autoinstall = {"--autoinstall="};
   const std::map<std::string, std::string> dryReconfig = {{"DRYRUN_RECONFIG", "true"}};
@@ -233,7 +241,7 @@ TEST_F(CommandLineTest, DerivedValues) {
     for (const auto& [name, value] : c.env) unsetenv(name.c_str());
     std::string label = c.args.empty() ? "(no arguments)" : c.args[0];
     ASSERT_TRUE(run.results) << label << "\n" << run.err;
-    auto values = LaunchValues::fromOptions(*run.results);
+    const LaunchSettings values = launchSettingsFrom(*run.results, "ornifel_wsl_setup");
     EXPECT_EQ(values.live, c.expected.live) << label;
     EXPECT_EQ(values.reconfigure, c.expected.reconfigure) << label;
     EXPECT_EQ(values.distroName, c.expected.distroName) << label;
@@ -268,8 +276,9 @@ TEST_F(CommandLineTest, LogFileAndLevel) {
     auto run = parse(c.args);
     for (const auto& [name, value] : c.env) unsetenv(name.c_str());
     ASSERT_TRUE(run.results) << run.err;
-    EXPECT_EQ(_resolveLogPath(run.results->option("log-file"), "ornifel_wsl_setup"), c.path);
-    EXPECT_EQ(run.results->option("log-level"), c.level);
+    const LaunchSettings settings = launchSettingsFrom(*run.results, "ornifel_wsl_setup");
+    EXPECT_EQ(settings.logPath, c.path);
+    EXPECT_EQ(settings.logLevel, c.level);
   }
 }
 
