@@ -76,6 +76,23 @@ class ReservedNames(unittest.TestCase):
         self.assertEqual(run({"a.cc": code}), (0, ""))
 
 
+class IncludeDirections(unittest.TestCase):
+    def test_an_include_against_the_direction_is_found(self):
+        for path, include in [("client/x.cc", "wizard/app.h"), ("controls/x.cc", "wizard/navigator.h"),
+                              ("wizard/x.h", "app/app.h"), ("host/x.cc", "app/main_win.h"),
+                              ("engine/x.cc", "logger/logger.h")]:
+            with self.subTest(path=path, include=include):
+                status, out = run({path: f'#include "{include}"\n'})
+                self.assertEqual(status, 1, out)
+                self.assertIn(f"{path}:1: {path.split('/')[0]}/ may not include {include.split('/')[0]}/", out)
+
+    def test_includes_along_the_direction_are_fine(self):
+        files = {"app/x.cc": '#include "wizard/app.h"\n#include "controls/log_view.h"\n#include "app/app.h"\n',
+                 "wizard/x.cc": '#include "client/client.h"\n#include <gtkmm.h>\n',
+                 "tests/x.cc": '#include "host/main.h"\n#include "app/app.h"\n'}
+        self.assertEqual(run(files), (0, ""))
+
+
 class CMakeGuards(unittest.TestCase):
     def test_silent_guards_are_found(self):
         for text in ["if(EXISTS ${DIR}/x)\nendif()", "if(TARGET foo)\nendif()",
