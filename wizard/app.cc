@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "client/server/core_dumps.h"
 #include "engine/binding.h"
 #include "engine/microtask.h"
 #include "localizations/system_locale.h"
@@ -124,6 +125,8 @@ engine::Future<std::optional<bool>> runWizardApp(std::function<Gtk::Widget*()> m
                                                  std::shared_ptr<PendrelClient> client,
                                                  std::shared_ptr<PendrelStatusMonitor> monitor,
                                                  std::shared_ptr<PendrelServer> server) {
+  // Before anything the user types is in memory; the server's launcher gets the limit back.
+  pendrel_client::CoreDumps::disableForThisProcess();
   setupLogging(settings);
 
   auto closing = std::make_shared<bool>(false);

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "client/server/core_dumps.h"
 #include "client/server/pidfile.h"
 #include "engine/error.h"
 #include "engine/gio_async.h"
@@ -217,6 +218,9 @@ void PendrelProcess::startChild(const std::vector<std::string>& arguments, const
   for (const auto& [name, value] : environment) {
     g_subprocess_launcher_setenv(launcher.get(), name.c_str(), value.c_str(), TRUE);
   }
+  // Our own core dumps are off; the server's are the system's business.
+  g_subprocess_launcher_set_child_setup(
+      launcher.get(), [](gpointer) { CoreDumps::restoreInChild(); }, nullptr, nullptr);
   std::vector<const gchar*> argv;
   argv.push_back(executable_.c_str());
   for (const auto& argument : arguments) argv.push_back(argument.c_str());

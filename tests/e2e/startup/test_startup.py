@@ -3,6 +3,7 @@ development installer server: the server's command line and environment, the reg
 before the start, the close event, the close button while the server is busy."""
 import os
 import re
+import resource
 import signal
 import subprocess
 import sys
@@ -128,6 +129,11 @@ class Wizard:
 
 def process_exists(pid):
     return os.path.exists("/proc/%d" % pid)
+
+
+def soft_core_limit(pid):
+    with open("/proc/%d/limits" % pid) as f:
+        return next(line.split()[4] for line in f if line.startswith("Max core file size"))
 
 
 class Startup(unittest.TestCase):
@@ -310,6 +316,24 @@ class Startup(unittest.TestCase):
                 self.assertFalse([e for e in server_env if e.startswith("DRYRUN_RECONFIG")])
             self.assertNotIn("journal", w.log_text().lower())
             w.close()
+
+    def test_the_wizard_makes_no_core_dumps_while_the_server_keeps_the_limit_it_was_started_with(self):
+        # The wizard's memory holds the password; the server's crash reports are the system's.
+        chosen = 12345678
+        original = resource.getrlimit(resource.RLIMIT_CORE)
+        hard = original[1] if original[1] == resource.RLIM_INFINITY or original[1] >= chosen else chosen
+        try:
+            resource.setrlimit(resource.RLIMIT_CORE, (chosen, hard))
+        except (ValueError, OSError):
+            self.skipTest("the core size limit cannot be raised here")
+        try:
+            w = Wizard(args=["--reconfigure"])
+        finally:
+            resource.setrlimit(resource.RLIMIT_CORE, original)
+        self.addCleanup(w.close)
+        w.wait_log("Opening socket to")
+        self.assertEqual(soft_core_limit(w.proc.pid), "0")
+        self.assertEqual(soft_core_limit(int(open(w.pid_file()).read())), str(chosen))
 
 
 if __name__ == "__main__":

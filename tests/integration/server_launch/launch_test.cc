@@ -3,6 +3,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <climits>
@@ -10,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "client/server.h"
+#include "client/server/core_dumps.h"
 #include "client/server/pidfile.h"
 #include "client/server/process.h"
 #include "engine/gio_async.h"
@@ -597,6 +600,58 @@ TEST_F(ServerLaunchTest, APidFileThatNamesNoProcessIsReportedAndReplaced) {
     EXPECT_EQ(readFile(path), std::to_string(*process->pid()));
     await(process->stop(), 20s);
   }
+}
+
+// What the launcher script wrote into `report`: the soft limit of "Max core file size" in its
+// /proc/self/limits.
+std::string reportedSoftCoreLimit(const std::string& report) {
+  std::istringstream words(readFile(report).substr(std::string("Max core file size").size()));
+  std::string soft;
+  words >> soft;
+  return soft;
+}
+
+// The wizard holds the password in its memory, so it makes no core dumps of itself; the
+// launcher, and so the server, gets the limit the wizard was started with.
+TEST_F(ServerLaunchTest, CoreDumpsAreOffForUsAndBackForTheLauncher) {
+  constexpr rlim_t kStartedWith = 12345678;
+  rlimit original{};
+  ASSERT_EQ(::getrlimit(RLIMIT_CORE, &original), 0);
+  // A soft limit of the test's own, which the launcher cannot have from anywhere else.
+  const rlim_t hard = original.rlim_max == RLIM_INFINITY || original.rlim_max >= kStartedWith ? original.rlim_max
+                                                                                              : kStartedWith;
+  const rlimit started{kStartedWith, hard};
+  if (::setrlimit(RLIMIT_CORE, &started) != 0) GTEST_SKIP() << "the core size limit cannot be raised here";
+  struct Restore {
+    rlimit limit;
+    ~Restore() {
+      pendrel_client::CoreDumps::restoreForTesting();
+      ::setrlimit(RLIMIT_CORE, &limit);
+    }
+  } const restore{original};
+
+  pendrel_client::CoreDumps::disableForThisProcess();
+  rlimit now{};
+  ASSERT_EQ(::getrlimit(RLIMIT_CORE, &now), 0);
+  EXPECT_EQ(now.rlim_cur, 0u);
+  EXPECT_EQ(now.rlim_max, hard) << "the hard limit is left as it was";
+  EXPECT_EQ(::prctl(PR_GET_DUMPABLE), 0);
+  EXPECT_EQ(pendrel_client::CoreDumps::originalSoftLimit(), kStartedWith);
+
+  const std::string report = dir_ / "limits";
+  const std::string plain = dir_ / "plain-child-limits";
+  useLauncherScript("grep 'Max core file size' /proc/self/limits > '" + report + ".part'\nmv '" + report +
+                    ".part' '" + report + "'\nexec sleep 30\n");
+  auto process = make(serverCommand(50000));
+  await(process->start({}, {}));
+  ASSERT_TRUE(testing_support::runUntil([&] { return exists(report); })) << output();
+  EXPECT_EQ(reportedSoftCoreLimit(report), std::to_string(kStartedWith));
+
+  // Any other child inherits the limit of 0, which the launcher would have without the setup.
+  auto other = children_.spawn({"sh", "-c", "grep 'Max core file size' /proc/self/limits > '" + plain + "'"});
+  ASSERT_TRUE(waitForExit(other));
+  EXPECT_EQ(reportedSoftCoreLimit(plain), "0");
+  await(process->stop(), 20s);
 }
 
 TEST_F(ServerLaunchTest, StopKillsALauncherThatIgnoresTheTerminationRequest) {
