@@ -79,12 +79,36 @@ std::string jsonString(const std::string& text, std::string_view operation) {
 // text are read by `fallback`.
 template <class Fallback>
 std::string stringAnswer(std::string body, Fallback fallback) {
-  const auto json = nlohmann::json::parse(body, nullptr, false);
-  if (json.is_string()) return json.get<std::string>();
+  const auto json = tryParseJson(body);
+  if (json && json->is_string()) return json->get<std::string>();
   return fallback(std::move(body));
 }
 
 }  // namespace
+
+std::string localeFromAnswer(std::string body) {
+  return stringAnswer(std::move(body), [](std::string bare) {
+    std::erase(bare, '"');
+    return bare;
+  });
+}
+
+Variant variantFromAnswer(std::string body) {
+  return VariantString::fromString(stringAnswer(std::move(body), unquote));
+}
+
+UsernameValidation usernameValidationFromAnswer(std::string body) {
+  return enumFromName<UsernameValidation>(stringAnswer(std::move(body), unquote));
+}
+
+nlohmann::json objectFromAnswer(const std::string& body, const std::string& label) {
+  nlohmann::json json = parseJson(body);
+  if (!json.is_object()) {
+    throw JsonTypeError(label + ": the answer is not a JSON object but " + std::string(json.type_name()) + ": " +
+                        excerpt(maskSecrets(body)));
+  }
+  return json;
+}
 
 std::string maskSecrets(std::string text) {
   static constexpr std::string_view kMember = "\"crypted_password\"";
@@ -115,12 +139,12 @@ std::string maskSecrets(std::string text) {
 
 PendrelException::PendrelException(std::string label, int statusCode, std::string responseText)
     : engine::Error(label + " returned error " + std::to_string(statusCode) + "\n" +
-                    maskSecrets(responseText)),
+                    excerpt(maskSecrets(responseText))),
       label_(std::move(label)),
       statusCode_(statusCode),
       responseText_(std::move(responseText)) {}
 
-PendrelClient::PendrelClient() = default;
+PendrelClient::PendrelClient(HttpLimits limits) : limits_(limits) {}
 
 PendrelClient::~PendrelClient() {
   if (session_) session_->close();
@@ -130,7 +154,7 @@ void PendrelClient::open(const Endpoint& endpoint) {
   log().info("Opening socket to " + endpoint.toString());
   if (session_) session_->close();
   endpoint_ = endpoint;
-  session_ = std::make_shared<HttpSession>(endpoint);
+  session_ = std::make_shared<HttpSession>(endpoint, limits_);
   if (closed_) session_->close();
 }
 
@@ -161,9 +185,7 @@ engine::Future<std::string> PendrelClient::get(std::string_view path, std::strin
 engine::Future<nlohmann::json> PendrelClient::getJson(std::string_view path, std::string label) {
   auto answered = get(path, label);
   const std::string text = co_await answered;
-  nlohmann::json json = parseJson(text);
-  if (!json.is_object()) throw JsonTypeError(label + ": the answer is not a JSON object: " + json.dump());
-  co_return json;
+  co_return objectFromAnswer(text, label);
 }
 
 engine::Future<void> PendrelClient::post(std::string_view path, std::string body, std::string label) {
@@ -190,10 +212,7 @@ engine::Future<void> PendrelClient::save(std::string_view path, const Record& re
 engine::Future<std::string> PendrelClient::locale() {
   auto answered = get("locale", "locale()");
   std::string text = co_await answered;
-  co_return stringAnswer(std::move(text), [](std::string bare) {
-    std::erase(bare, '"');
-    return bare;
-  });
+  co_return localeFromAnswer(std::move(text));
 }
 
 engine::Future<void> PendrelClient::setLocale(std::string locale) {
@@ -222,13 +241,13 @@ engine::Future<UsernameValidation> PendrelClient::validateUsername(std::string u
                       .json = true};
   auto answered = exchange(std::move(session), std::move(request), "identity/validate_username()");
   std::string text = co_await answered;
-  co_return enumFromName<UsernameValidation>(stringAnswer(std::move(text), unquote));
+  co_return usernameValidationFromAnswer(std::move(text));
 }
 
 engine::Future<Variant> PendrelClient::variant() {
   auto answered = get("meta/client_variant", "variant()");
   std::string text = co_await answered;
-  co_return VariantString::fromString(stringAnswer(std::move(text), unquote));
+  co_return variantFromAnswer(std::move(text));
 }
 
 engine::Future<WSLConfigurationBase> PendrelClient::wslConfigurationBase() {
@@ -257,9 +276,11 @@ engine::Future<void> PendrelClient::setWslSetupOptions(WSLSetupOptions options) 
 
 engine::Future<void> PendrelClient::reboot() {
   auto session = this->session();
+  // The server answers once it is done, however long that takes.
   HttpRequest request{.method = "POST",
                       .url = url("shutdown", {{"mode", "\"REBOOT\""}, {"immediate", "false"}}),
-                      .json = true};
+                      .json = true,
+                      .timed = false};
   if (log().isEnabled(LogLevel::debug)) log().debug(request.method + " " + request.url);
   auto answered = session->sendHead(std::move(request));
   try {

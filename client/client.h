@@ -25,7 +25,8 @@ class PendrelException : public engine::Error {
   // The whole response body, as the server sent it.
   const std::string& responseText() const { return responseText_; }
   // label + " returned error " + code + "\n" + the response text (with any crypted password
-  // masked, since this text is what reaches the log); also what().
+  // masked and cut to its first kExcerptCharacters characters, since this text is what reaches
+  // the log); also what().
   std::string toString() const { return what(); }
 
  private:
@@ -36,7 +37,7 @@ class PendrelException : public engine::Error {
 
 class PendrelClient {
  public:
-  PendrelClient();
+  explicit PendrelClient(HttpLimits limits = {});
   ~PendrelClient();
   PendrelClient(const PendrelClient&) = delete;
   PendrelClient& operator=(const PendrelClient&) = delete;
@@ -76,10 +77,21 @@ class PendrelClient {
   template <class Record>
   engine::Future<void> save(std::string_view path, const Record& record, std::string_view operation);
 
+  HttpLimits limits_;
   std::optional<Endpoint> endpoint_;
   std::shared_ptr<HttpSession> session_;
   bool closed_ = false;
 };
+
+// How the operations read the body of a 200 answer (valid UTF-8 by then). Every failure is one of
+// the client's kinds: FormatError when the parser refuses the text, JsonTypeError or
+// engine::ArgumentError when the value is not the record or name asked for, engine::StateError
+// for a variant that matches no member.
+std::string localeFromAnswer(std::string body);
+Variant variantFromAnswer(std::string body);
+UsernameValidation usernameValidationFromAnswer(std::string body);
+// The answer as a JSON object; `label` names the operation in the error.
+nlohmann::json objectFromAnswer(const std::string& body, const std::string& label);
 
 // Replaces the value of every "crypted_password" member in a JSON text with "<hidden>"; any other
 // text is kept as it is. For texts on their way to the log.

@@ -4,6 +4,8 @@
 
 #include <libsoup/soup.h>
 
+#include <chrono>
+#include <cstddef>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -21,11 +23,22 @@
 
 namespace pendrel_client {
 
-// A body that is not valid UTF-8, or a text that is not JSON.
+// A body that is not valid UTF-8 or larger than the cap, or a text that the JSON parser refuses
+// (bad syntax, nesting deeper than kMaxJsonDepth, a number it cannot hold).
 class FormatError : public engine::Error {
  public:
   using engine::Error::Error;
 };
+
+// Bounds on what one exchange may take. An answer larger than maxAnswerBytes is a FormatError, an
+// exchange that takes longer than timeLimit a transport error (G_IO_ERROR_TIMED_OUT).
+struct HttpLimits {
+  std::size_t maxAnswerBytes = 1024 * 1024;
+  std::chrono::milliseconds timeLimit = std::chrono::seconds(30);
+};
+
+// Containers nested deeper than this are refused; our records nest two deep.
+inline constexpr int kMaxJsonDepth = 64;
 
 // Query parameters in the order they are sent.
 using QueryParameters = std::vector<std::pair<std::string, std::string>>;
@@ -37,8 +50,10 @@ std::string buildUrl(std::string_view authority, std::string_view path, const Qu
 
 // The bytes as text; FormatError when they are not valid UTF-8.
 std::string decodeUtf8(std::string bytes);
-// FormatError when the text is not JSON.
+// FormatError for every failure of the parser, whatever member it falls in.
 nlohmann::json parseJson(const std::string& text);
+// The same parse without the error: none when the text is not JSON within the limits.
+std::optional<nlohmann::json> tryParseJson(const std::string& text);
 
 // Whether a transport failure is one of HTTP itself (a malformed answer, or the connection closed
 // before a complete answer) rather than of the socket (refused, reset, unreachable).
@@ -55,6 +70,8 @@ struct HttpRequest {
   // Lets a POST reuse a kept-alive connection (and be resent if that connection turns out to have
   // been closed by the server meanwhile). Only for requests that may safely arrive twice.
   bool idempotent = false;
+  // Whether the session's time limit holds: not for a long poll, which the server holds by design.
+  bool timed = true;
 };
 
 struct HttpResponse {
@@ -65,15 +82,16 @@ struct HttpResponse {
 // Made with std::make_shared: exchanges keep their session alive until they end.
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
  public:
-  explicit HttpSession(const Endpoint& endpoint);
+  explicit HttpSession(const Endpoint& endpoint, HttpLimits limits = {});
   ~HttpSession();
   HttpSession(const HttpSession&) = delete;
   HttpSession& operator=(const HttpSession&) = delete;
 
-  // Sends the request and reads the whole answer. Transport failures are engine::GioError.
+  // Sends the request and reads the whole answer. Transport failures (the time limit included) are
+  // engine::GioError; an answer over the size cap is a FormatError, found before it is all read.
   engine::Future<HttpResponse> send(HttpRequest request);
   // Sends the request and completes with the status once the answer's head has arrived; the
-  // body is not read.
+  // body is not read (so the size cap has nothing to bound).
   engine::Future<unsigned> sendHead(HttpRequest request);
 
   // Refuses new requests; exchanges under way finish, then the connections are closed.
@@ -84,11 +102,13 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 
  private:
   class InFlight;
+  class Deadline;
   GObjectPtr<SoupMessage> makeMessage(const HttpRequest& request) const;
   void ensureOpen() const;
   void exchangeEnded(GCancellable* cancellable);
 
   GObjectPtr<SoupSession> session_;
+  HttpLimits limits_;
   std::set<GCancellable*> inFlight_;
   bool closed_ = false;
 };

@@ -24,6 +24,9 @@ namespace {
 using State = PendrelStatusMonitor::State;
 using StatusEvent = PendrelStatusMonitor::StatusEvent;
 
+// A status's texts come from the server: the line shows this much of its text form.
+constexpr std::size_t kLoggedStatusCharacters = 1200;
+
 const ornifel_logger::Logger& log() {
   static const ornifel_logger::Logger logger("pendrel_status");
   return logger;
@@ -47,7 +50,9 @@ bool streamOpen(const State& state) { return state.controller && !state.controll
 engine::Future<StatusEvent> fetchStatus(std::shared_ptr<State> state) {
   QueryParameters query;
   if (state->status) query.emplace_back("cur", "\"" + std::string(enumName(state->status->state())) + "\"");
-  HttpRequest request{.method = "GET", .url = buildUrl(*state->host, "meta/status", query)};
+  // A long poll waits as long as the server's state stays, so only the first request is timed.
+  HttpRequest request{
+      .method = "GET", .url = buildUrl(*state->host, "meta/status", query), .timed = !state->status.has_value()};
   std::optional<HttpResponse> response;
   auto answered = state->session->send(std::move(request));
   try {
@@ -65,7 +70,7 @@ void updateStatus(State& state, const StatusEvent& status) {
   if (status == state.status) return;
   if (log().isEnabled(ornifel_logger::LogLevel::info)) {
     log().info((state.status ? std::string(enumName(state.status->state())) : std::string("null")) + " => " +
-               (status ? status->toString() : std::string("null")));
+               (status ? excerpt(status->toString(), kLoggedStatusCharacters) : std::string("null")));
   }
   state.status = status;
   if (streamOpen(state)) state.controller->add(status);

@@ -25,7 +25,7 @@ class Reader {
     }
     if (!value->is_string()) {
       throw engine::ArgumentError("`" +
-                                  value->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
+                                  excerpt(value->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)) +
                                   "` is not one of the supported values: " + supportedValues<E>());
     }
     return enumFromName<E>(value->template get_ref<const std::string&>());
@@ -264,6 +264,15 @@ std::ostream& print(std::ostream& out, const Record& value) {
 
 }  // namespace
 
+std::string excerpt(std::string_view text, std::size_t characters) {
+  std::size_t seen = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+    if (seen++ == characters) return std::string(text.substr(0, i)) + std::string(kExcerptMark);
+  }
+  return std::string(text);
+}
+
 // --- VariantString --------------------------------------------------------------------------
 
 std::string VariantString::toVariantString(Variant variant) {
@@ -281,7 +290,7 @@ Variant VariantString::fromString(std::string_view text) {
     if (!supported.empty()) supported += ", ";
     supported += name;
   }
-  throw engine::StateError("No element: `" + std::string(text) +
+  throw engine::StateError("No element: `" + excerpt(text) +
                            "` is not one of the supported values: " + supported);
 }
 

@@ -137,13 +137,18 @@ std::string supportedValues() {
   return out;
 }
 
+// What a message quotes of a text from outside: its first `characters` characters (cut at a
+// character boundary) and kExcerptMark when there was more. An answer may be a mebibyte.
+inline constexpr std::size_t kExcerptCharacters = 200;
+inline constexpr std::string_view kExcerptMark = "\u2026";  // …
+std::string excerpt(std::string_view text, std::size_t characters = kExcerptCharacters);
+
 // The member whose name is exactly `name`; otherwise an engine::ArgumentError naming the
-// value and listing the supported ones.
+// value (a prefix of it) and listing the supported ones.
 template <NamedEnum E>
 E enumFromName(std::string_view name) {
   if (auto value = tryEnumFromName<E>(name)) return *value;
-  throw engine::ArgumentError("`" + std::string(name) +
-                              "` is not one of the supported values: " + supportedValues<E>());
+  throw engine::ArgumentError("`" + excerpt(name) + "` is not one of the supported values: " + supportedValues<E>());
 }
 
 // The text form, e.g. "ApplicationState.WAITING".

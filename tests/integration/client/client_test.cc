@@ -632,5 +632,191 @@ TEST_F(ClientTest, ConnectionsAreKeptAliveAndOverlappingRequestsGetTheirOwn) {
   for (auto& future : pending) EXPECT_EQ(await(future).substr(0, 1), "C");
 }
 
+
+// --- Answers from a hostile server -----------------------------------------------------------
+
+namespace hostile {
+
+std::string nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+// An error's text stays short whatever the answer was: a prefix and the mark.
+void expectShortText(const std::exception_ptr& error) {
+  const std::string text = engine::describe(error).message;
+  EXPECT_LT(text.size(), 600u) << text.substr(0, 600);
+}
+
+}  // namespace hostile
+
+TEST_F(ClientTest, EveryRefusalOfTheParserIsAFormatErrorAndEveryWrongRecordATypeError) {
+  const Call identity = [](PendrelClient& c) -> engine::Future<std::string> {
+    co_return describeIdentity(co_await c.identity());
+  };
+  const Call base = [](PendrelClient& c) -> engine::Future<std::string> {
+    co_return (co_await c.wslConfigurationBase()).toString();
+  };
+  const Call options = [](PendrelClient& c) -> engine::Future<std::string> {
+    co_return (co_await c.wslSetupOptions()).toString();
+  };
+  struct Case {
+    std::string name;
+    Call call;
+    std::string body;
+    std::function<void(const std::exception_ptr&)> check;
+  };
+  const std::vector<Case> cases = {
+      {"100,000 deep as the record", base, hostile::nested(100000), isA<FormatError>()},
+      {"100,000 deep in a member", identity, "{\"realname\":" + hostile::nested(100000) + "}",
+       isA<FormatError>()},
+      {"65 deep in a member the record ignores", options,
+       "{\"install_language_support_packages\":true,\"x\":" + hostile::nested(64) + "}", isA<FormatError>()},
+      {"a number out of range in a member the record ignores", identity, R"({"realname":"a","x":1e400})",
+       isA<FormatError>()},
+      {"a negative number out of range", base, R"({"automount_root":-1e400})", isA<FormatError>()},
+      {"a number out of range in place of a text", identity, R"({"realname":1e400})", isA<FormatError>()},
+      {"a huge integer where a truth value belongs", options,
+       R"({"install_language_support_packages":123456789012345678901234567890})", isA<JsonTypeError>()},
+      {"a deep list where a text belongs", identity, "{\"realname\":" + hostile::nested(60) + "}",
+       isA<JsonTypeError>()},
+      {"an unterminated text of 512 KiB", identity, "{\"realname\":\"" + std::string(512 * 1024, 'a'),
+       isA<FormatError>()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.enqueue(FakeReply::text(c.body));
+    const auto error = failureOf(c.call(client));
+    ASSERT_TRUE(error) << "the call succeeded";
+    c.check(error);
+    hostile::expectShortText(error);
+  }
+  // 64 deep is still JSON: the member is ignored.
+  server.enqueue(FakeReply::text("{\"install_language_support_packages\":false,\"x\":" + hostile::nested(63) + "}"));
+  EXPECT_EQ(await(options(client)), WSLSetupOptions({.installLanguageSupportPackages = false}).toString());
+}
+
+TEST_F(ClientTest, TextAnswersThatAreNoJsonWithinTheLimitsAreReadAsBareTexts) {
+  // The deep answer is no JSON string, so each operation reads it as a bare text and refuses it
+  // with a message that quotes only its start.
+  server.enqueue(FakeReply::text(hostile::nested(100000)));
+  const auto validation = failureOf([](PendrelClient& c) -> engine::Future<std::string> {
+    co_return toString(co_await c.validateUsername("ann"));
+  }(client));
+  ASSERT_TRUE(validation);
+  isA<engine::ArgumentError>()(validation);
+  hostile::expectShortText(validation);
+
+  server.enqueue(FakeReply::text("\"" + hostile::nested(50000) + "\""));
+  const auto variant = failureOf([](PendrelClient& c) -> engine::Future<std::string> {
+    co_return toString(co_await c.variant());
+  }(client));
+  ASSERT_TRUE(variant);
+  isA<engine::StateError>()(variant);
+  hostile::expectShortText(variant);
+
+  server.enqueue(FakeReply::text("[1e400]"));
+  EXPECT_EQ(await(client.locale()), "[1e400]");
+}
+
+TEST_F(ClientTest, NoMessageQuotesAnAnswerWhole) {
+  const std::string big(300 * 1024, 'x');
+  server.enqueue(FakeReply::text(big, 500));
+  try {
+    await(client.setLocale("C"));
+    ADD_FAILURE() << "no error";
+  } catch (const PendrelException& error) {
+    EXPECT_EQ(error.responseText(), big) << "the caller still has the whole body";
+    const std::string text = error.what();
+    EXPECT_EQ(text, "setLocale(\"C\") returned error 500\n" + std::string(kExcerptCharacters, 'x') +
+                        std::string(kExcerptMark));
+  }
+  // A JSON list where the record belongs.
+  server.enqueue(FakeReply::text("[\"" + big + "\"]"));
+  const auto list = failureOf([](PendrelClient& c) -> engine::Future<std::string> {
+    co_return describeIdentity(co_await c.identity());
+  }(client));
+  ASSERT_TRUE(list);
+  isA<JsonTypeError>()(list);
+  hostile::expectShortText(list);
+  // A state that is a long text, or a long list.
+  for (const std::string& state : {"\"" + big + "\"", "[\"" + big + "\"]"}) {
+    try {
+      ApplicationStatus::fromJson(nlohmann::json::parse("{\"state\":" + state + "}"));
+      ADD_FAILURE() << "no error";
+    } catch (const engine::ArgumentError& error) {
+      EXPECT_LT(std::string(error.what()).size(), 600u);
+    }
+  }
+}
+
+TEST_F(ClientTest, AnAnswerIsCappedAtOneMebibyte) {
+  const Call locale = [](PendrelClient& c) -> engine::Future<std::string> { co_return co_await c.locale(); };
+  const std::size_t cap = HttpLimits{}.maxAnswerBytes;
+  // Exactly the cap is an answer; one byte more is not.
+  server.enqueue(FakeReply::text("\"" + std::string(cap - 2, 'a') + "\""));
+  EXPECT_EQ(await(client.locale()).size(), cap - 2);
+  server.enqueue(FakeReply::text("\"" + std::string(cap - 1, 'a') + "\""));
+  auto error = failureOf(locale(client));
+  ASSERT_TRUE(error);
+  isA<FormatError>()(error);
+
+  // A body that never ends, chunked or under a length of a terabyte, is given up at the cap.
+  for (const auto& reply : {FakeReply::neverEnding(), FakeReply::neverEnding(std::uint64_t(1) << 40)}) {
+    SCOPED_TRACE(reply.announcedLength ? "a terabyte announced" : "chunked");
+    FakeServer endless;
+    PendrelClient fresh;
+    fresh.open(endless.endpoint());
+    endless.enqueue(reply);
+    error = failureOf(locale(fresh));
+    ASSERT_TRUE(error) << "the call succeeded";
+    isA<FormatError>()(error);
+    // The server writes ahead of the client's reading by no more than a few socket buffers.
+    EXPECT_LT(endless.endlessBytesWritten(), std::uint64_t(64) * 1024 * 1024);
+  }
+  // The same for a post, whose answer is only logged, and the client goes on.
+  server.enqueue(FakeReply::neverEnding());
+  EXPECT_THROW(await(client.setLocale("C")), FormatError);
+  server.enqueue(FakeReply::text("\"C\""));
+  EXPECT_EQ(await(client.locale()), "C");
+  // The reboot does not read the answer at all.
+  server.enqueue(FakeReply::neverEnding());
+  EXPECT_NO_THROW(await(client.reboot()));
+}
+
+TEST(ClientTimeLimitTest, EveryRequestButTheRebootHasATimeLimit) {
+  UncaughtErrors uncaught;
+  FakeServer server;
+  PendrelClient client(HttpLimits{.timeLimit = std::chrono::milliseconds(300)});
+  client.open(server.endpoint());
+  for (const bool post : {false, true}) {
+    SCOPED_TRACE(post ? "a post" : "a get");
+    server.enqueue(FakeReply::held());
+    const gint64 started = g_get_monotonic_time();
+    try {
+      if (post)
+        await(client.setLocale("C"));
+      else
+        await(client.identity());
+      ADD_FAILURE() << "no error";
+    } catch (const engine::GioError& error) {
+      EXPECT_TRUE(error.matches(G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) << error.what();
+      EXPECT_EQ(std::string(error.what()), "No complete answer within 300 ms");
+    }
+    EXPECT_GE(g_get_monotonic_time() - started, 300 * 1000);
+  }
+  server.enqueue(FakeReply::text("\"C\""));
+  EXPECT_EQ(await(client.locale()), "C") << "the client goes on";
+
+  // The reboot waits as long as the server takes.
+  FakeServer shuttingDown;
+  client.open(shuttingDown.endpoint());
+  shuttingDown.enqueue(FakeReply::held());
+  auto rebooted = client.reboot();
+  ASSERT_TRUE(testing_support::runUntil([&] { return shuttingDown.heldCount() == 1; }));
+  testing_support::runUntil([] { return false; }, std::chrono::milliseconds(700));
+  EXPECT_FALSE(rebooted.isCompleted());
+  shuttingDown.release(FakeReply::text("null"));
+  EXPECT_NO_THROW(await(rebooted));
+  EXPECT_TRUE(uncaught.errors().empty());
+}
+
 }  // namespace
 }  // namespace pendrel_client

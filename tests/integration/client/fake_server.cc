@@ -7,6 +7,12 @@
 
 namespace testing_support {
 
+struct FakeServer::Endless {
+  FakeServer* server;
+  SoupServerMessage* message;  // a reference of ours
+  GBytes* chunk;
+};
+
 FakeServer::FakeServer() : server_(soup_server_new(nullptr, nullptr)) {
   GError* error = nullptr;
   if (!soup_server_listen_local(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
@@ -39,6 +45,7 @@ void FakeServer::addHandler() {
 }
 
 FakeServer::~FakeServer() {
+  while (!endless_.empty()) forgetEndless(endless_.back().get());
   for (SoupServerMessage* message : held_) {
     g_signal_handlers_disconnect_by_data(message, this);
     g_object_unref(message);
@@ -109,8 +116,49 @@ void FakeServer::answer(SoupServerMessage* message, const FakeReply& reply) {
   SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
   for (const auto& [name, value] : reply.headers)
     soup_message_headers_append(headers, name.c_str(), value.c_str());
+  if (reply.endless) {
+    soup_message_headers_set_content_type(headers, "application/json", nullptr);
+    if (reply.announcedLength)
+      soup_message_headers_set_content_length(headers, static_cast<goffset>(*reply.announcedLength));
+    else
+      soup_message_headers_set_encoding(headers, SOUP_ENCODING_CHUNKED);
+    // Written chunks are let go: the server's memory stays flat however long the body runs.
+    soup_message_body_set_accumulate(soup_server_message_get_response_body(message), FALSE);
+    auto endless = std::make_unique<Endless>(
+        Endless{this, static_cast<SoupServerMessage*>(g_object_ref(message)),
+                g_bytes_new(reply.body.data(), reply.body.size())});
+    g_signal_connect(message, "wrote-chunk", G_CALLBACK(&FakeServer::onWroteChunk), endless.get());
+    g_signal_connect(message, "finished", G_CALLBACK(&FakeServer::onEndlessGone), endless.get());
+    g_signal_connect(message, "disconnected", G_CALLBACK(&FakeServer::onEndlessGone), endless.get());
+    endless_.push_back(std::move(endless));
+    onWroteChunk(message, endless_.back().get());
+    return;
+  }
   soup_server_message_set_response(message, "application/json", SOUP_MEMORY_COPY, reply.body.data(),
                                    reply.body.size());
+}
+
+// The next chunk as soon as one has gone out.
+void FakeServer::onWroteChunk(SoupServerMessage* message, gpointer data) {
+  auto* endless = static_cast<Endless*>(data);
+  soup_message_body_append_bytes(soup_server_message_get_response_body(message), endless->chunk);
+  endless->server->endlessBytes_ += g_bytes_get_size(endless->chunk);
+}
+
+void FakeServer::onEndlessGone(SoupServerMessage*, gpointer data) {
+  auto* endless = static_cast<Endless*>(data);
+  endless->server->forgetEndless(endless);
+}
+
+void FakeServer::forgetEndless(Endless* endless) {
+  for (auto it = endless_.begin(); it != endless_.end(); ++it) {
+    if (it->get() != endless) continue;
+    g_signal_handlers_disconnect_by_data(endless->message, endless);
+    g_object_unref(endless->message);
+    g_bytes_unref(endless->chunk);
+    endless_.erase(it);
+    return;
+  }
 }
 
 void FakeServer::onMessageGone(SoupServerMessage* message, gpointer data) {

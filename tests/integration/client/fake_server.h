@@ -6,6 +6,8 @@
 #include <libsoup/soup.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <deque>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -42,11 +44,18 @@ struct FakeReply {
   bool hold = false;
   // Extra response headers, e.g. a Location.
   std::vector<std::pair<std::string, std::string>> headers = {};
+  // A body that never ends: `body` sent again and again, chunked, or under a Content-Length
+  // of `announcedLength` bytes when that is set. It goes on until the client hangs up.
+  bool endless = false;
+  std::optional<std::uint64_t> announcedLength = std::nullopt;
 
   static FakeReply json(const nlohmann::json& value, unsigned status = 200) { return {status, value.dump()}; }
   static FakeReply text(std::string body, unsigned status = 200) { return {status, std::move(body)}; }
   static FakeReply held() { return {.hold = true}; }
   static FakeReply closed() { return {.hangUp = true}; }
+  static FakeReply neverEnding(std::optional<std::uint64_t> announcedLength = std::nullopt) {
+    return {.body = std::string(64 * 1024, '['), .endless = true, .announcedLength = announcedLength};
+  }
 };
 
 class FakeServer {
@@ -72,6 +81,8 @@ class FakeServer {
   void release(FakeReply reply);
   // Distinct client connections seen so far.
   std::size_t connectionCount() const { return ports_.size(); }
+  // Bytes of endless bodies written so far.
+  std::uint64_t endlessBytesWritten() const { return endlessBytes_; }
 
  private:
   void addHandler();
@@ -80,6 +91,10 @@ class FakeServer {
   static void onMessageGone(SoupServerMessage* message, gpointer self);
   void answer(SoupServerMessage* message, const FakeReply& reply);
   void forget(SoupServerMessage* message);
+  struct Endless;
+  static void onWroteChunk(SoupServerMessage* message, gpointer endless);
+  static void onEndlessGone(SoupServerMessage* message, gpointer endless);
+  void forgetEndless(Endless* endless);
 
   SoupServer* server_ = nullptr;
   int port_ = 0;
@@ -88,6 +103,8 @@ class FakeServer {
   std::vector<RecordedRequest> requests_;
   std::deque<SoupServerMessage*> held_;
   std::set<int> ports_;
+  std::vector<std::unique_ptr<Endless>> endless_;
+  std::uint64_t endlessBytes_ = 0;
 };
 
 // A loopback port on which nothing listens (bound for a moment, then released).

@@ -93,6 +93,26 @@ TEST_F(ReadinessTest, TransportAndParsingFailuresAreRetried) {
   EXPECT_EQ(log.linesStartingWith(kError).size(), 3u);
 }
 
+// What a hostile server answers is no JSON to the client, so the wait tries again; the error
+// lines quote none of it whole.
+TEST_F(ReadinessTest, AnswersBeyondTheParsersLimitsAreRetriedAsNoJson) {
+  LogCapture log(ornifel_logger::LogLevel::info);
+  auto bignum = statusJson("WAITING");
+  bignum["extra"] = 1;
+  std::string withBignum = bignum.dump();
+  withBignum.replace(withBignum.find("\"extra\":1"), 9, "\"extra\":1e400");
+  server.enqueue(FakeReply::text(std::string(100000, '[') + std::string(100000, ']')))
+      .enqueue(FakeReply::text(withBignum))
+      .enqueue(FakeReply::neverEnding())
+      .enqueue(FakeReply::text("{\"state\":\"" + std::string(200000, 'W')))
+      .enqueue(FakeReply::json(statusJson("WAITING")));
+  await(waitPendrel(server.endpoint(), {.attempts = 30, .interval = 10ms}));
+  EXPECT_EQ(server.requests().size(), 5u);
+  const auto errors = log.linesStartingWith(kError);
+  ASSERT_EQ(errors.size(), 4u);
+  for (const auto& line : errors) EXPECT_LT(line.size(), 600u) << line.substr(0, 600);
+}
+
 TEST_F(ReadinessTest, OtherFailuresEndTheWaitAtOnce) {
   auto missing = statusJson("WAITING");
   missing.erase("confirming_tty");

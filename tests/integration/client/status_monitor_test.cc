@@ -261,6 +261,39 @@ TEST_F(StatusMonitorTest, ABadAnswerWhilePollingIsAnUncaughtError) {
   uncaught.clear();
 }
 
+TEST_F(StatusMonitorTest, AHostileAnswerWhilePollingIsAFormatErrorAndNothingMore) {
+  const std::vector<std::pair<std::string, FakeReply>> cases = {
+      {"100,000 deep", FakeReply::text(std::string(100000, '[') + std::string(100000, ']'))},
+      {"a number out of range", FakeReply::text(R"({"state":"RUNNING","x":-1e400})")},
+      {"a body that never ends", FakeReply::neverEnding()},
+  };
+  for (const auto& [name, answer] : cases) {
+    SCOPED_TRACE(name);
+    FakeServer hostile;
+    PendrelStatusMonitor watcher;
+    hostile.enqueue(reply("WAITING")).enqueue(answer);
+    Recorder listener(watcher.onStatusChanged());
+    EXPECT_TRUE(await(watcher.start(hostile.endpoint())));
+    ASSERT_TRUE(runUntil([&] { return !uncaught.errors().empty(); }));
+    EXPECT_EQ(engine::describe(uncaught.errors()[0]).typeName, "pendrel_client::FormatError");
+    EXPECT_EQ(watcher.status(), status("WAITING"));
+    uncaught.clear();
+  }
+}
+
+TEST_F(StatusMonitorTest, TheLineOfANewStatusQuotesOnlyItsStart) {
+  LogCapture log(ornifel_logger::LogLevel::info);
+  auto json = statusJson("WAITING");
+  json["confirming_tty"] = std::string(300 * 1024, 't');
+  server.enqueue(FakeReply::json(json));
+  EXPECT_TRUE(await(monitor->start(server.endpoint())));
+  EXPECT_EQ(monitor->status()->confirmingTty().size(), 300u * 1024) << "the status itself is whole";
+  const auto lines = log.linesStartingWith("INFO pendrel_status: ");
+  ASSERT_EQ(lines.size(), 1u);
+  const std::string text = ApplicationStatus::fromJson(json).toString();
+  EXPECT_EQ(lines[0], "null => " + text.substr(0, 1200) + std::string(kExcerptMark));
+}
+
 TEST_F(StatusMonitorTest, AFirstAnswerThatDoesNotDecodeFailsStart) {
   server.enqueue(FakeReply::text("[]"));
   EXPECT_THROW(await(monitor->start(server.endpoint())), engine::ArgumentError);

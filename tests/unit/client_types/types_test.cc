@@ -468,5 +468,31 @@ TEST(CopyWithTest, ChangesOnlyTheNamedFields) {
                                       .systemdEnabled = false}));
 }
 
+TEST(ExcerptTest, CutsAtACharacterBoundaryAndMarksTheCut) {
+  const std::string mark(kExcerptMark);
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"", ""},
+      {"abc", "abc"},
+      {"abcd", "abcd"},
+      {"abcde", "abcd" + mark},
+      {"\u00e9\u00e9\u00e9\u00e9", "\u00e9\u00e9\u00e9\u00e9"},
+      {"\u00e9\u00e9\u00e9\u00e9\u00e9", "\u00e9\u00e9\u00e9\u00e9" + mark},
+      {"ab\U0001F600cd!", "ab\U0001F600c" + mark},
+  };
+  for (const auto& [text, cut] : cases) EXPECT_EQ(excerpt(text, 4), cut) << text;
+  EXPECT_EQ(excerpt(std::string(100000, 'a')), std::string(kExcerptCharacters, 'a') + mark);
+}
+
+TEST(EnumerationsTest, AnUnknownNameIsQuotedOnlyByItsStart) {
+  try {
+    enumFromName<ApplicationState>(std::string(100000, 'X'));
+    ADD_FAILURE() << "no error";
+  } catch (const engine::ArgumentError& error) {
+    EXPECT_EQ(std::string(error.what()), "`" + std::string(kExcerptCharacters, 'X') + std::string(kExcerptMark) +
+                                             "` is not one of the supported values: " +
+                                             supportedValues<ApplicationState>());
+  }
+}
+
 }  // namespace
 }  // namespace pendrel_client
