@@ -14,6 +14,11 @@ retries, the monitor takes a non-200 answer or a lost connection as "no status",
 no answer). A request that is never answered gives its one line when the close stops the server
 and the connection ends; after a dead server every request that met it gives one.
 
+The hostile kinds are read by the wizard as the misbehaving ones they stand for: JSON nested too
+deep and a number out of range are answers that are not JSON (as notjson), and a body that never
+ends is given up at the size cap with a format error (as garbage, which fails while reading too).
+Every case also measures the wizard's peak memory, which must stay under MEMORY_BOUND_MIB.
+
 A connection closed without an answer is a case of its own: libsoup sends a GET once more when the
 server closes a kept-alive connection before answering, and then the fault has no effect at all
 (the run sees that in the server's output and expects the outcome of a late answer).
@@ -23,7 +28,16 @@ from dataclasses import dataclass, field
 TIMELINE = "WAITING:posted,RUNNING:1,DONE"
 SLOW_SECONDS = 2
 
-KINDS = ["500", "204", "garbage", "notjson", "list", "close", "hang", "slow", "die"]
+KINDS = ["500", "204", "garbage", "notjson", "list", "close", "hang", "slow", "die", "deep", "bignum", "endless"]
+# The kind whose outcome each hostile kind has.
+LIKE = {"deep": "notjson", "bignum": "notjson", "endless": "garbage"}
+# The wizard's peak resident memory (VmHWM) in any case; an answer is capped at 1 MiB, so a
+# hostile one must not move it far from a plain run's (about 100 MiB under Xvfb).
+MEMORY_BOUND_MIB = 300
+
+
+def like(kind):
+    return LIKE.get(kind, kind)
 FLOWS = ["reconfigure", "setup"]
 
 # Outcomes: what the wizard does at the place once the fault has fallen.
@@ -72,7 +86,7 @@ class Place:
     def outcome(self, kind, flow):
         if kind == "slow":
             return ABSORBED
-        value = self.outcomes[kind]
+        value = self.outcomes[like(kind)]
         return value[flow] if isinstance(value, dict) else value
 
 
@@ -175,8 +189,8 @@ class Case:
     def expected_unhandled(self):
         """The "Unhandled exception" lines the fault must give, or None after a dead server:
         then each request that met it gives one line, counted from the log."""
-        if self.kind in self.place.unhandled:
-            return self.place.unhandled[self.kind]
+        if like(self.kind) in self.place.unhandled:
+            return self.place.unhandled[like(self.kind)]
         if self.outcome == GONE:
             return None
         if self.kind == "hang":
@@ -187,7 +201,7 @@ class Case:
     def last_page_waits(self):
         """Whether the last page waits for ever: the monitor publishes nothing more, or the server
         never gets done."""
-        return self.kind in self.place.monitor_lost or self.kind in self.place.never_done
+        return like(self.kind) in self.place.monitor_lost or like(self.kind) in self.place.never_done
 
 
 def all_cases():

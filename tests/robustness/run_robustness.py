@@ -136,11 +136,18 @@ def render(results, cases, seconds, workers, controls):
             if flow in place.flows and any(c.flow == flow and c.place == place for c in cases):
                 rows.append((flow, place))
     width = max([len("%s %s" % (f, p.name)) for f, p in rows] + [10]) + 2
-    lines.append("Robustness: fault x place (survived / crashed / hung; * = survived with a failed check)")
-    lines.append("".ljust(width) + "".join(k.ljust(10) for k in rc.KINDS))
+    lines.append("Robustness: fault x place (survived / crashed / hung; * = survived with a failed check);")
+    lines.append("bounded memory: the wizard's highest peak RSS in the row, against the bound of %d MiB"
+                 % rc.MEMORY_BOUND_MIB)
+    lines.append("".ljust(width) + "".join(k.ljust(10) for k in rc.KINDS) + "bounded memory")
     for flow, place in rows:
-        cells = [cell(by_name.get(rc.Case(flow, place, k).name)) for k in rc.KINDS]
-        lines.append(("%s %s" % (flow, place.name)).ljust(width) + "".join(c.ljust(10) for c in cells))
+        row = [by_name.get(rc.Case(flow, place, k).name) for k in rc.KINDS]
+        cells = [cell(r) for r in row]
+        peaks = [r["peak_rss_mib"] for r in row if r and r.get("peak_rss_mib")]
+        memory = "-"
+        if peaks:
+            memory = "%s (%.0f MiB)" % ("yes" if max(peaks) <= rc.MEMORY_BOUND_MIB else "NO", max(peaks))
+        lines.append(("%s %s" % (flow, place.name)).ljust(width) + "".join(c.ljust(10) for c in cells) + memory)
 
     notes = [r for r in results if r["verdict"] != "survived" or r.get("failed")]
     if notes:
@@ -158,11 +165,15 @@ def render(results, cases, seconds, workers, controls):
     count = {v: sum(1 for r in results if r["verdict"] == v) for v in ("survived", "crashed", "hung", "harness error")}
     flagged = sum(1 for r in results if r["verdict"] == "survived" and r.get("failed"))
     answers = [r["slowest_answer"] for r in results if r.get("slowest_answer") is not None]
+    peaks = [r["peak_rss_mib"] for r in results if r.get("peak_rss_mib")]
+    over = sum(1 for p in peaks if p > rc.MEMORY_BOUND_MIB)
     missing = len(cases) - len(results)
     total = ("Totals: %d cases, %d survived (%d with a failed check), %d crashed, %d hung"
              % (len(cases), count["survived"], flagged, count["crashed"], count["hung"]))
     if count["harness error"] or missing:
         total += ", %d not run to the end" % (count["harness error"] + missing)
+    total += "; %d over the memory bound, peak RSS %.0f MiB (bound %d MiB)" % (
+        over, max(peaks) if peaks else 0, rc.MEMORY_BOUND_MIB)
     total += "; slowest answer %.2f s; %d s with %d workers" % (max(answers) if answers else 0, seconds, workers)
     lines.append("")
     lines.append(total)

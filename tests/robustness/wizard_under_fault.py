@@ -5,6 +5,7 @@ import os
 import re
 import signal
 import subprocess
+import threading
 import time
 
 import robustness_cases as rc
@@ -99,6 +100,27 @@ class Program:
         self.proc = subprocess.Popen(args, env=env, stdin=subprocess.DEVNULL, stdout=self._out,
                                      stderr=self._err, cwd=folder)
         self.server_pids = []
+        self.peak_rss_kib = 0
+        self._sampler = threading.Thread(target=self._sample_memory, daemon=True)
+        self._sampler.start()
+
+    def _sample_memory(self):
+        """Follows the kernel's high-water mark of the program's resident memory (VmHWM) until it
+        ends; the last reading is its peak, short of what it took in its last fraction of a second."""
+        path = "/proc/%d/status" % self.proc.pid
+        while self.proc.poll() is None:
+            try:
+                with open(path) as f:
+                    for line in f:
+                        if line.startswith("VmHWM:"):
+                            self.peak_rss_kib = max(self.peak_rss_kib, int(line.split()[1]))
+                            break
+            except (OSError, ValueError):
+                pass
+            time.sleep(0.1)
+
+    def peak_rss_mib(self):
+        return self.peak_rss_kib / 1024.0
 
     # -- what the program wrote ----------------------------------------------------------------
 
@@ -611,6 +633,10 @@ class CaseRun:
             self.check("returned error %s" % case.kind in program.log(),
                        "the uncaught error does not name the status %s" % case.kind)
 
+        peak = program.peak_rss_mib()
+        self.check(peak <= rc.MEMORY_BOUND_MIB,
+                   "peak memory %.0f MiB, over the bound of %d MiB" % (peak, rc.MEMORY_BOUND_MIB))
+
         texts = program.log() + program.stdout() + program.stderr()
         secrets = [s for s in (PASSWORD, "$6$") if s in texts]
         self.check(not secrets, "secret in the log or output: %s" % ", ".join(secrets))
@@ -628,6 +654,7 @@ class CaseRun:
             "crash": crash, "hung": self.hung, "failed": self.failed, "exit": status, "unhandled": found,
             "closed_by": self.user_close, "close_seconds": self.close_seconds, "reached": self.reached,
             "slowest_answer": max(window.probes) if window and window.probes else None,
+            "peak_rss_mib": round(peak, 1),
             "seconds": round(time.monotonic() - program.started, 1),
         }
 

@@ -60,8 +60,10 @@ const char* const kUsage =
     "\n"
     "RULE is [METHOD]PATH:KIND[:N]: the Nth request to PATH (every one without N; GET and POST\n"
     "count together unless METHOD, such as POST/identity, names one) is answered with KIND: 500,\n"
-    "204, garbage, notjson, list, close, hang, slow:SECONDS (then the normal answer) or die (the\n"
-    "received values are written, then the server exits with status 3). ORNIFEL_DEV_FAULTS holds\n"
+    "204, garbage, notjson, list, close, hang, slow:SECONDS (then the normal answer), die (the\n"
+    "received values are written, then the server exits with status 3), deep (JSON nested 100,000\n"
+    "deep), bignum (a number out of range, 1e400) or endless (a body that never ends).\n"
+    "ORNIFEL_DEV_FAULTS holds\n"
     "rules separated by blanks or commas; they come before those of the command line.\n"
     "Through the wsl stand-in, list ORNIFEL_DEV_TIMELINE, ORNIFEL_DEV_RECEIVED,\n"
     "ORNIFEL_DEV_FAULTS and ORNIFEL_DEV_SETTINGS in WSLENV.\n";
@@ -507,8 +509,61 @@ class DevServer {
         finish("fault " + rule->spec);
         std::fflush(stdout);
         std::_Exit(3);
+      case FaultKind::deep: {
+        constexpr std::size_t kDepth = 100000;
+        respond(message, SOUP_STATUS_OK, "application/json", std::string(kDepth, '[') + std::string(kDepth, ']'),
+                {}, "JSON 100000 deep");
+        break;
+      }
+      case FaultKind::bignum: {
+        // A member that no record knows, so that only the number is at fault.
+        std::string body = path == "/meta/status" ? status().toJson().dump() : "{}";
+        body.insert(body.size() - 1, std::string(body.size() > 2 ? "," : "") + "\"bignum\":1e400");
+        respond(message, SOUP_STATUS_OK, "application/json", body, {});
+        break;
+      }
+      case FaultKind::endless:
+        sendEndless(message);
+        say(request + " -> 200, a body that never ends");
+        break;
     }
     return true;
+  }
+
+  // An answer whose chunks follow one another until the client hangs up. Written chunks are
+  // let go, so the server's own memory stays flat.
+  struct Endless {
+    GBytes* chunk;
+    gulong wroteChunk = 0;
+  };
+
+  static void sendEndless(SoupServerMessage* message) {
+    soup_server_message_set_status(message, SOUP_STATUS_OK, nullptr);
+    SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
+    soup_message_headers_set_content_type(headers, "application/json", nullptr);
+    soup_message_headers_set_encoding(headers, SOUP_ENCODING_CHUNKED);
+    SoupMessageBody* body = soup_server_message_get_response_body(message);
+    soup_message_body_set_accumulate(body, FALSE);
+    const std::string chunk(64 * 1024, '[');
+    auto* endless = new Endless{g_bytes_new(chunk.data(), chunk.size())};
+    endless->wroteChunk = g_signal_connect(message, "wrote-chunk", G_CALLBACK(&DevServer::onEndlessChunk), endless);
+    g_signal_connect(message, "finished", G_CALLBACK(&DevServer::onEndlessGone), endless);
+    g_signal_connect(message, "disconnected", G_CALLBACK(&DevServer::onEndlessGone), endless);
+    onEndlessChunk(message, endless);
+  }
+
+  static void onEndlessChunk(SoupServerMessage* message, gpointer data) {
+    soup_message_body_append_bytes(soup_server_message_get_response_body(message),
+                                   static_cast<Endless*>(data)->chunk);
+  }
+
+  // The client hung up (a message that never completes ends only so). The first of the two
+  // signals disconnects the other.
+  static void onEndlessGone(SoupServerMessage* message, gpointer data) {
+    auto* endless = static_cast<Endless*>(data);
+    g_signal_handlers_disconnect_by_data(message, endless);
+    g_bytes_unref(endless->chunk);
+    delete endless;
   }
 
   void delay(SoupServerMessage* message, const std::string& path, GHashTable* query,
@@ -706,8 +761,9 @@ class DevServer {
     respond(message, status, "text/plain", text, {});
   }
 
+  // `shown` stands for the body in the line of an error answer (the default: the body itself).
   void respond(SoupServerMessage* message, unsigned status, const char* type, const std::string& body,
-               const std::string& logged) {
+               const std::string& logged, const std::string& shown = {}) {
     soup_server_message_set_status(message, status, nullptr);
     soup_server_message_set_response(message, type, SOUP_MEMORY_COPY, body.data(), body.size());
 
@@ -717,7 +773,10 @@ class DevServer {
     std::string line = std::string(soup_server_message_get_method(message)) + " " + target;
     if (!logged.empty()) line += " " + logged;
     line += " -> " + std::to_string(status);
-    if (status >= 400) line += " (" + body + ")";
+    if (!shown.empty())
+      line += " (" + shown + ")";
+    else if (status >= 400)
+      line += " (" + body + ")";
     say(line);
   }
 

@@ -21,6 +21,9 @@ enum class FaultKind {
   hang,       // never answered
   slow,       // the normal answer, late
   die,        // the server process ends at once
+  deep,       // JSON nested 100,000 deep, as a JSON answer
+  bignum,     // JSON with a number no double can hold (1e400), as a JSON answer
+  endless,    // a JSON answer whose body never ends (chunked, until the client hangs up)
 };
 
 struct FaultRule {
