@@ -649,13 +649,16 @@ void expectShortText(const std::exception_ptr& error) {
 
 TEST_F(ClientTest, EveryRefusalOfTheParserIsAFormatErrorAndEveryWrongRecordATypeError) {
   const Call identity = [](PendrelClient& c) -> engine::Future<std::string> {
-    co_return describeIdentity(co_await c.identity());
+    auto answered = c.identity();
+    co_return describeIdentity(co_await answered);
   };
   const Call base = [](PendrelClient& c) -> engine::Future<std::string> {
-    co_return (co_await c.wslConfigurationBase()).toString();
+    auto answered = c.wslConfigurationBase();
+    co_return (co_await answered).toString();
   };
   const Call options = [](PendrelClient& c) -> engine::Future<std::string> {
-    co_return (co_await c.wslSetupOptions()).toString();
+    auto answered = c.wslSetupOptions();
+    co_return (co_await answered).toString();
   };
   struct Case {
     std::string name;
@@ -698,7 +701,8 @@ TEST_F(ClientTest, TextAnswersThatAreNoJsonWithinTheLimitsAreReadAsBareTexts) {
   // with a message that quotes only its start.
   server.enqueue(FakeReply::text(hostile::nested(100000)));
   const auto validation = failureOf([](PendrelClient& c) -> engine::Future<std::string> {
-    co_return toString(co_await c.validateUsername("ann"));
+    auto answered = c.validateUsername("ann");
+    co_return toString(co_await answered);
   }(client));
   ASSERT_TRUE(validation);
   isA<engine::ArgumentError>()(validation);
@@ -706,7 +710,8 @@ TEST_F(ClientTest, TextAnswersThatAreNoJsonWithinTheLimitsAreReadAsBareTexts) {
 
   server.enqueue(FakeReply::text("\"" + hostile::nested(50000) + "\""));
   const auto variant = failureOf([](PendrelClient& c) -> engine::Future<std::string> {
-    co_return toString(co_await c.variant());
+    auto answered = c.variant();
+    co_return toString(co_await answered);
   }(client));
   ASSERT_TRUE(variant);
   isA<engine::StateError>()(variant);
@@ -731,7 +736,8 @@ TEST_F(ClientTest, NoMessageQuotesAnAnswerWhole) {
   // A JSON list where the record belongs.
   server.enqueue(FakeReply::text("[\"" + big + "\"]"));
   const auto list = failureOf([](PendrelClient& c) -> engine::Future<std::string> {
-    co_return describeIdentity(co_await c.identity());
+    auto answered = c.identity();
+    co_return describeIdentity(co_await answered);
   }(client));
   ASSERT_TRUE(list);
   isA<JsonTypeError>()(list);
@@ -748,7 +754,10 @@ TEST_F(ClientTest, NoMessageQuotesAnAnswerWhole) {
 }
 
 TEST_F(ClientTest, AnAnswerIsCappedAtOneMebibyte) {
-  const Call locale = [](PendrelClient& c) -> engine::Future<std::string> { co_return co_await c.locale(); };
+  const Call locale = [](PendrelClient& c) -> engine::Future<std::string> {
+    auto answered = c.locale();
+    co_return co_await answered;
+  };
   const std::size_t cap = HttpLimits{}.maxAnswerBytes;
   // Exactly the cap is an answer; one byte more is not.
   server.enqueue(FakeReply::text("\"" + std::string(cap - 2, 'a') + "\""));
