@@ -6,7 +6,10 @@
 // The bare window is what GTK itself costs for the same window: a GtkApplication registered on
 // the session bus, with a title and a header bar that shows only a close button, shown as soon
 // as it is activated. Every program runs on a session bus of the benchmark's own, as on a
-// desktop: without one GLib would spawn a bus daemon for the first program that registers.
+// desktop: without one GLib would spawn a bus daemon for the first program that registers. That
+// bus has no service folders (the tests' session_bus.conf), so whatever the machine has installed
+// (a desktop portal the wizard asks for its colour scheme) is never started for one program and
+// not for the other: both find the same empty bus.
 // A first round that is not counted warms what a desktop has warm: the file cache, and the
 // visuals GDK keeps on the display's root window once it has probed OpenGL (the first GTK
 // program on a display loads the whole GL driver for that).
@@ -94,7 +97,8 @@ int runBareWindow(int argc, char** argv) {
   return status;
 }
 
-// A session bus for every program the benchmark starts; its pid, to end it.
+// A session bus for every program the benchmark starts, from ORNIFEL_SESSION_BUS_CONFIG; its pid,
+// to end it.
 std::optional<pid_t> startSessionBus() {
   int addressPipe[2];
   if (pipe(addressPipe) != 0) return std::nullopt;
@@ -105,8 +109,8 @@ std::optional<pid_t> startSessionBus() {
     int devnull = open("/dev/null", O_RDWR);
     dup2(devnull, 0);
     dup2(devnull, 1);
-    execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--nosyslog", ("--print-address=" + fd).c_str(),
-           nullptr);
+    execlp("dbus-daemon", "dbus-daemon", "--config-file=" ORNIFEL_SESSION_BUS_CONFIG, "--nofork", "--nosyslog",
+           ("--print-address=" + fd).c_str(), nullptr);
     _exit(127);
   }
   close(addressPipe[1]);

@@ -29,10 +29,12 @@ function(ornifel_shared_library name)
   install(TARGETS ${name} LIBRARY DESTINATION ${ORNIFEL_INSTALL_LIBDIR})
 endfunction()
 
-# ornifel_test(NAME SOURCES... LIBS... [LABELS...] [TIMEOUT s]): a GoogleTest program run by CTest.
+# ornifel_test(NAME SOURCES... LIBS... [LABELS...] [TIMEOUT s] [OWN_SESSION_BUS]): a GoogleTest program
+# run by CTest. OWN_SESSION_BUS runs it on a session bus of its own (tests/support/with_own_session_bus),
+# for a test that stands in for a bus service.
 # Label "ui" marks tests that need a display (CI runs everything under Xvfb).
 function(ornifel_test)
-  cmake_parse_arguments(ARG "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_SESSION_BUS" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   set(name ${ARG_NAME})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock ornifel_test_support)
@@ -42,11 +44,14 @@ function(ornifel_test)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
+  set(wrappers)
   if("ui" IN_LIST ARG_LABELS)
-    add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/tests/support/with_own_display $<TARGET_FILE:${name}>)
-  else()
-    add_test(NAME ${name} COMMAND ${name})
+    list(APPEND wrappers ${CMAKE_SOURCE_DIR}/tests/support/with_own_display)
   endif()
+  if(ARG_OWN_SESSION_BUS)
+    list(APPEND wrappers ${CMAKE_SOURCE_DIR}/tests/support/with_own_session_bus)
+  endif()
+  add_test(NAME ${name} COMMAND ${wrappers} $<TARGET_FILE:${name}>)
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
     LABELS "${ARG_LABELS}"
     ENVIRONMENT "ORNIFEL_SOURCE_DIR=${CMAKE_SOURCE_DIR};ORNIFEL_BINARY_DIR=${CMAKE_BINARY_DIR};G_DEBUG=fatal-criticals;NO_AT_BRIDGE=1")

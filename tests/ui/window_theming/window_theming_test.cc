@@ -1,5 +1,5 @@
 // The window-theming plug-in follows the desktop's own preference: GSettings' color-scheme (in
-// memory here) or a stand-in XDG desktop portal on the session bus; and the root view applies
+// memory here) or a stand-in XDG desktop portal on a session bus of the test's own; and the root view applies
 // what it reports without the plug-in reading that back.
 #include <gtest/gtest.h>
 #include <gtkmm.h>
@@ -14,6 +14,7 @@
 #include "engine/embedding.h"
 #include "plugins/window_theming/window_theming_plugin.h"
 #include "support/main_loop.h"
+#include "support/test_session_bus.h"
 
 using engine::Json;
 using testing_support::await;
@@ -33,43 +34,12 @@ constexpr char kPortalName[] = "org.freedesktop.portal.Desktop";
 constexpr char kPortalPath[] = "/org/freedesktop/portal/desktop";
 constexpr char kAppearance[] = "org.freedesktop.appearance";
 
-// Owns the portal's name on a connection of its own and serves org.freedesktop.portal.Settings.
+// Serves org.freedesktop.portal.Settings under the portal's name, on a connection of its own to
+// the test's private session bus; the name goes with it.
 class FakePortal {
  public:
-  // Null when there is no session bus. Without `colorScheme` the portal does not know the setting.
-  static std::unique_ptr<FakePortal> start(std::optional<guint32> colorScheme) {
-    if (!g_getenv("DBUS_SESSION_BUS_ADDRESS")) return nullptr;  // rather than autolaunching one
-    g_autofree char* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    GDBusConnection* bus =
-        address ? g_dbus_connection_new_for_address_sync(
-                      address,
-                      GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                           G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-                      nullptr, nullptr, nullptr)
-                : nullptr;
-    if (!bus) return nullptr;
-    return std::unique_ptr<FakePortal>(new FakePortal(bus, colorScheme));
-  }
-
-  ~FakePortal() {
-    g_autoptr(GVariant) released =
-        g_dbus_connection_call_sync(bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                    "ReleaseName", g_variant_new("(s)", kPortalName), nullptr,
-                                    G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
-    g_dbus_connection_unregister_object(bus_, object_);
-    g_dbus_connection_close_sync(bus_, nullptr, nullptr);
-    g_object_unref(bus_);
-  }
-
-  void settingChanged(const char* ns, const char* key, GVariant* value) {
-    g_dbus_connection_emit_signal(bus_, nullptr, kPortalPath, "org.freedesktop.portal.Settings", "SettingChanged",
-                                  g_variant_new("(ssv)", ns, key, value), nullptr);
-  }
-
-  bool owned() const { return owned_; }
-
- private:
-  FakePortal(GDBusConnection* bus, std::optional<guint32> colorScheme) : bus_(bus), colorScheme_(colorScheme) {
+  // Without `colorScheme` the portal does not know the setting.
+  explicit FakePortal(std::optional<guint32> colorScheme) : colorScheme_(colorScheme) {
     static const char kXml[] =
         "<node><interface name='org.freedesktop.portal.Settings'>"
         "<method name='Read'><arg type='s' direction='in'/><arg type='s' direction='in'/>"
@@ -78,17 +48,24 @@ class FakePortal {
         "</interface></node>";
     static GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kXml, nullptr);
     static const GDBusInterfaceVTable vtable{&FakePortal::onCall, nullptr, nullptr, {}};
-    object_ = g_dbus_connection_register_object(bus_, kPortalPath, node->interfaces[0], &vtable, this, nullptr,
-                                                nullptr);
-    g_autoptr(GVariant) reply =
-        g_dbus_connection_call_sync(bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                    "RequestName", g_variant_new("(su)", kPortalName, 4u /* do not queue */),
-                                    G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
-    guint32 result = 0;
-    if (reply) g_variant_get(reply, "(u)", &result);
-    owned_ = result == 1;  // the primary owner
+    if (bus_.connection())
+      object_ = g_dbus_connection_register_object(bus_.connection(), kPortalPath, node->interfaces[0],
+                                                  &vtable, this, nullptr, nullptr);
   }
 
+  ~FakePortal() {
+    if (object_) g_dbus_connection_unregister_object(bus_.connection(), object_);
+  }
+
+  // Takes the portal's name; the failure says who holds it instead.
+  ::testing::AssertionResult start() { return bus_.own(kPortalName); }
+
+  void settingChanged(const char* ns, const char* key, GVariant* value) {
+    g_dbus_connection_emit_signal(bus_.connection(), nullptr, kPortalPath, "org.freedesktop.portal.Settings",
+                                  "SettingChanged", g_variant_new("(ssv)", ns, key, value), nullptr);
+  }
+
+ private:
   static void onCall(GDBusConnection*, const char*, const char*, const char*, const char* method,
                      GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
     auto* self = static_cast<FakePortal*>(data);
@@ -106,19 +83,21 @@ class FakePortal {
                                                "Requested setting not found");
   }
 
-  GDBusConnection* bus_;
+  testing_support::TestSessionBus bus_;
   guint object_ = 0;
   std::optional<guint32> colorScheme_;
-  bool owned_ = false;
 };
 
 class WindowThemingTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(kIsolated);
+    // Also the cases without a stand-in: the plug-in asks the portal first, and a real one
+    // must not answer.
+    ASSERT_TRUE(testing_support::TestSessionBus().isPrivate());
     if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
-    g_autoptr(GSettingsSchema) schema =
-        g_settings_schema_source_lookup(g_settings_schema_source_get_default(), "org.gnome.desktop.interface", TRUE);
+    g_autoptr(GSettingsSchema) schema = g_settings_schema_source_lookup(
+        g_settings_schema_source_get_default(), "org.gnome.desktop.interface", TRUE);
     ASSERT_TRUE(schema) << "the schema comes from gsettings-desktop-schemas (tools/install-deps)";
     desktop_ = g_settings_new("org.gnome.desktop.interface");
     setScheme("default");
@@ -152,7 +131,8 @@ class WindowThemingTest : public ::testing::Test {
     GtkWidget* view = engine_view_new_without_module(project);
     engine_project_unref(project);
     gtk_container_add(GTK_CONTAINER(window_), view);
-    EnginePluginRegistrar* registrar = engine_plugin_registry_get_registrar_for_plugin(view, "WindowThemingPlugin");
+    EnginePluginRegistrar* registrar =
+        engine_plugin_registry_get_registrar_for_plugin(view, "WindowThemingPlugin");
     window_theming_plugin_register_with_registrar(registrar);
     engine_plugin_registrar_unref(registrar);
     return view;
@@ -188,7 +168,8 @@ TEST_F(WindowThemingTest, EachChangeOfTheDesktopColorSchemeIsReported) {
   const struct {
     const char* scheme;
     const char* mode;
-  } steps[] = {{"prefer-dark", "dark"}, {"default", "light"}, {"prefer-dark", "dark"}, {"prefer-light", "light"}};
+  } steps[] = {
+      {"prefer-dark", "dark"}, {"default", "light"}, {"prefer-dark", "dark"}, {"prefer-light", "light"}};
   for (const auto& step : steps) {
     SCOPED_TRACE(step.scheme);
     const size_t before = reports_.size();
@@ -221,7 +202,8 @@ TEST_F(WindowThemingTest, TheRootViewFollowsTheDesktopFromDarkToLightAndBack) {
       [](const engine::MethodCall&) { return engine::Future<Json>::value(nullptr); });
   GtkWidget* view = startPlugin();
   auto holder = std::make_shared<setup_app::AppModelHolder>(setup_app::AppModel{});
-  gtk_container_add(GTK_CONTAINER(view), GTK_WIDGET(Gtk::make_managed<setup_app::OrnifelWslSetupApp>(holder)->gobj()));
+  gtk_container_add(GTK_CONTAINER(view),
+                    GTK_WIDGET(Gtk::make_managed<setup_app::OrnifelWslSetupApp>(holder)->gobj()));
   gtk_widget_show_all(window_);
   for (bool dark : {true, false, true}) {
     SCOPED_TRACE(dark ? "dark" : "light");
@@ -231,18 +213,17 @@ TEST_F(WindowThemingTest, TheRootViewFollowsTheDesktopFromDarkToLightAndBack) {
 }
 
 TEST_F(WindowThemingTest, ThePortalWinsOverGSettingsAndReportsItsChanges) {
-  auto portal = FakePortal::start(1);
-  if (!portal) GTEST_SKIP() << "needs a session bus";
-  ASSERT_TRUE(portal->owned());
+  FakePortal portal(1);
+  ASSERT_TRUE(portal.start());
   setScheme("prefer-light");
   startPlugin();
   listen();
   EXPECT_EQ(themeMode(), "dark");
 
   setScheme("default");  // GSettings is not the source while the portal answers
-  portal->settingChanged(kAppearance, "accent-color", g_variant_new_uint32(2));
-  portal->settingChanged("org.example.other", "color-scheme", g_variant_new_uint32(2));
-  portal->settingChanged(kAppearance, "color-scheme", g_variant_new_string("prefer-light"));
+  portal.settingChanged(kAppearance, "accent-color", g_variant_new_uint32(2));
+  portal.settingChanged("org.example.other", "color-scheme", g_variant_new_uint32(2));
+  portal.settingChanged(kAppearance, "color-scheme", g_variant_new_string("prefer-light"));
   pumpFor(std::chrono::milliseconds(100));
   EXPECT_TRUE(reports_.empty());
 
@@ -253,16 +234,15 @@ TEST_F(WindowThemingTest, ThePortalWinsOverGSettingsAndReportsItsChanges) {
   for (const auto& step : steps) {
     SCOPED_TRACE(step.value);
     const size_t before = reports_.size();
-    portal->settingChanged(kAppearance, "color-scheme", g_variant_new_uint32(step.value));
+    portal.settingChanged(kAppearance, "color-scheme", g_variant_new_uint32(step.value));
     ASSERT_TRUE(reported(before + 1));
     EXPECT_EQ(reports_.back(), step.mode);
   }
 }
 
 TEST_F(WindowThemingTest, APortalWithoutTheAppearanceSettingLeavesGSettingsInCharge) {
-  auto portal = FakePortal::start(std::nullopt);
-  if (!portal) GTEST_SKIP() << "needs a session bus";
-  ASSERT_TRUE(portal->owned());
+  FakePortal portal(std::nullopt);
+  ASSERT_TRUE(portal.start());
   setScheme("prefer-dark");
   startPlugin();
   listen();
