@@ -29,12 +29,13 @@ function(ornifel_shared_library name)
   install(TARGETS ${name} LIBRARY DESTINATION ${ORNIFEL_INSTALL_LIBDIR})
 endfunction()
 
-# ornifel_test(NAME SOURCES... LIBS... [LABELS...] [TIMEOUT s] [OWN_SESSION_BUS]): a GoogleTest program
-# run by CTest. OWN_SESSION_BUS runs it on a session bus of its own (tests/support/with_own_session_bus),
-# for a test that stands in for a bus service.
+# ornifel_test(NAME SOURCES... LIBS... [LABELS...] [TIMEOUT s] [OWN_SESSION_BUS] [WAYLAND]): a GoogleTest
+# program run by CTest. OWN_SESSION_BUS runs it on a session bus of its own (tests/support/with_own_session_bus),
+# for a test that stands in for a bus service. WAYLAND adds NAME_wayland (label "wayland"): the same
+# program under a headless Wayland compositor of its own (tests/support/with_own_wayland).
 # Label "ui" marks tests that need a display (CI runs everything under Xvfb).
 function(ornifel_test)
-  cmake_parse_arguments(ARG "OWN_SESSION_BUS" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_SESSION_BUS;WAYLAND" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   set(name ${ARG_NAME})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock ornifel_test_support)
@@ -44,17 +45,22 @@ function(ornifel_test)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
-  set(wrappers)
-  if("ui" IN_LIST ARG_LABELS)
-    list(APPEND wrappers ${CMAKE_SOURCE_DIR}/tests/support/with_own_display)
-  endif()
+  set(bus)
   if(ARG_OWN_SESSION_BUS)
-    list(APPEND wrappers ${CMAKE_SOURCE_DIR}/tests/support/with_own_session_bus)
+    set(bus ${CMAKE_SOURCE_DIR}/tests/support/with_own_session_bus)
   endif()
-  add_test(NAME ${name} COMMAND ${wrappers} $<TARGET_FILE:${name}>)
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
-    LABELS "${ARG_LABELS}"
-    ENVIRONMENT "ORNIFEL_SOURCE_DIR=${CMAKE_SOURCE_DIR};ORNIFEL_BINARY_DIR=${CMAKE_BINARY_DIR};G_DEBUG=fatal-criticals;NO_AT_BRIDGE=1")
+  set(display)
+  if("ui" IN_LIST ARG_LABELS)
+    set(display ${CMAKE_SOURCE_DIR}/tests/support/with_own_display)
+  endif()
+  set(environment "ORNIFEL_SOURCE_DIR=${CMAKE_SOURCE_DIR};ORNIFEL_BINARY_DIR=${CMAKE_BINARY_DIR};G_DEBUG=fatal-criticals;NO_AT_BRIDGE=1")
+  add_test(NAME ${name} COMMAND ${display} ${bus} $<TARGET_FILE:${name}>)
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}" ENVIRONMENT "${environment}")
+  if(ARG_WAYLAND)
+    add_test(NAME ${name}_wayland COMMAND ${CMAKE_SOURCE_DIR}/tests/support/with_own_wayland ${bus} $<TARGET_FILE:${name}>)
+    set_tests_properties(${name}_wayland PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS};wayland"
+      ENVIRONMENT "${environment}")
+  endif()
 endfunction()
 
 # -DORNIFEL_SANITIZE=ON: AddressSanitizer and UndefinedBehaviorSanitizer in everything built here;

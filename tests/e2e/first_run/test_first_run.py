@@ -2,7 +2,9 @@
 journal while the distribution unpacks, the language, the account, applying the changes, and the
 program ending by itself with status 0 once the installer server is done. Once by pointer, once
 by keyboard alone; a third run shows the pages in Hebrew, right to left. Screenshots of every
-page go to the build folder."""
+page go to the build folder. Under Wayland (GDK_BACKEND=wayland, a headless compositor with no
+seat) nothing can be typed or clicked: a fourth run goes through the flow by the actions and the
+editable texts that AT-SPI offers, as an assistive technology would."""
 import crypt
 import json
 import os
@@ -19,6 +21,7 @@ BINARY = sys.argv.pop(1)
 DEV = sys.argv.pop(1)
 SOURCE = sys.argv.pop(1)
 SHOTS = sys.argv.pop(1)
+WAYLAND = os.environ.get("GDK_BACKEND") == "wayland"
 DISTRO = "Ornifel-Preview"
 PASSWORD = 'Tr0ub4dor & "3" \\ x'
 os.environ.setdefault("GTK_MODULES", "gail:atk-bridge")
@@ -146,11 +149,11 @@ class Run:
 
 
 class FirstRun(unittest.TestCase):
-    def check_what_the_server_received(self, run, realname, packs):
+    def check_what_the_server_received(self, run, realname, packs, locale="de_DE.UTF-8"):
         received, output = run.finish(self)
         values = received["values"]
         self.assertEqual(values["wslsetupoptions"], {"install_language_support_packages": packs})
-        self.assertEqual(values["locale"], "de_DE.UTF-8")
+        self.assertEqual(values["locale"], locale)
         # Both sent at once, neither waiting for the other's answer: either may arrive first.
         paths = [p["path"] for p in received["posts"]]
         self.assertIn("/wslsetupoptions", paths)
@@ -169,6 +172,7 @@ class FirstRun(unittest.TestCase):
             self.assertNotIn(hashed[3:], text)
         self.assertNotIn("Unhandled exception", log)
 
+    @unittest.skipIf(WAYLAND, "Wayland: no seat, so no pointer (test_by_accessibility_actions instead)")
     def test_by_pointer(self):
         run = Run(self)
         # The slides while the distribution unpacks; the journal on request.
@@ -216,6 +220,7 @@ class FirstRun(unittest.TestCase):
         run.shoot("applying_changes_de")
         self.check_what_the_server_received(run, "Ada Lovelace", packs=False)
 
+    @unittest.skipIf(WAYLAND, "Wayland: no seat, so no keyboard to type on")
     def test_by_keyboard_alone(self):
         run = Run(self, theme="Adwaita:dark")
         journal = run.node("toggle button", "Installation journal")
@@ -278,6 +283,46 @@ class FirstRun(unittest.TestCase):
         run.shoot("applying_changes_dark")
         self.check_what_the_server_received(run, "Ada King", packs=False)
 
+    @unittest.skipUnless(WAYLAND, "the Wayland run; under X the runs above use pointer and keyboard")
+    def test_by_accessibility_actions(self):
+        # The language list's rows offer no action (GTK 3's list box rows have none), so the
+        # language stays the preselected one.
+        run = Run(self)
+        run.node("toggle button", "Installation journal").doActionNamed("click")
+        wait_for(lambda: "Configuring the packages" in run.node("text", "Installation journal").text, 10,
+                 "the journal's lines")
+
+        run.set_event("registered")
+        run.heading(EN["selectLanguageTitle"])
+        self.assertTrue(run.node("list item", "English").selected, "the window's language is preselected")
+        packs = run.node("check box", EN["installLangPacksTitle"].replace("{name}", "English"))
+        self.assertTrue(packs.checked)
+        packs.doActionNamed("click")
+        wait_for(lambda: not packs.checked, 5, "the language packs unticked")
+        run.node("push button", CONTINUE["en"]).doActionNamed("click")
+
+        run.heading(EN["profileSetupTitle"])
+
+        def enter(node, text):
+            node.queryEditableText().setTextContents(text)
+
+        enter(run.node("text", EN["profileSetupRealnameLabel"]), "Ada Lovelace")
+        username = run.node("text", EN["profileSetupUsernameHint"])
+        wait_for(lambda: username.text == "ada-lovelace", 10, "the proposed user name")
+        enter(username, "root")
+        wait_for(lambda: username.description == EN["profileSetupUsernameInUse"], 10, "the verdict on root")
+        self.assertFalse(run.node("push button", CONTINUE["en"]).sensitive)
+        enter(username, "ada")
+        enter(run.node("password text", EN["profileSetupPasswordHint"]), PASSWORD)
+        enter(run.node("password text", EN["profileSetupConfirmPasswordHint"]), PASSWORD)
+        next_button = run.node("push button", CONTINUE["en"])
+        wait_for(lambda: next_button.sensitive, 10, "Next to be enabled")
+        next_button.doActionNamed("click")
+
+        run.heading(EN["setupCompleteTitle"])
+        self.check_what_the_server_received(run, "Ada Lovelace", packs=False, locale="en_US.UTF-8")
+
+    @unittest.skipIf(WAYLAND, "Wayland: no seat, so no pointer to turn the wheel with")
     def test_right_to_left_in_hebrew(self):
         run = Run(self)
         run.set_event("registered")

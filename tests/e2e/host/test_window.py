@@ -1,4 +1,6 @@
-"""The host's window as a user sees it: 960 by 680, fixed size, a close button only."""
+"""The host's window as a user sees it: 960 by 680, fixed size, a close button only. Under X the
+size hints are read from the server; under Wayland (GDK_BACKEND=wayland) from what the program
+tells the compositor, in its own protocol log (WAYLAND_DEBUG)."""
 import os
 import re
 import subprocess
@@ -8,6 +10,7 @@ import time
 import unittest
 
 BINARY = sys.argv.pop(1)
+WAYLAND = os.environ.get("GDK_BACKEND") == "wayland"
 os.environ.setdefault("GTK_MODULES", "gail:atk-bridge")
 
 from dogtail import config  # noqa: E402
@@ -26,7 +29,13 @@ class HostWindow(unittest.TestCase):
         self.runtime = tempfile.TemporaryDirectory()
         env = dict(os.environ, XDG_RUNTIME_DIR=self.runtime.name, GTK_MODULES="gail:atk-bridge")
         log = os.path.join(self.runtime.name, "wizard.log")
-        self.proc = subprocess.Popen([BINARY, "--log-file=" + log], env=env, stdin=subprocess.DEVNULL)
+        self.protocol = None
+        if WAYLAND:
+            env["WAYLAND_DEBUG"] = "client"
+            self.protocol = open(os.path.join(self.runtime.name, "protocol"), "w+")
+            self.addCleanup(self.protocol.close)
+        self.proc = subprocess.Popen([BINARY, "--log-file=" + log], env=env, stdin=subprocess.DEVNULL,
+                                     stderr=self.protocol)
 
     def tearDown(self):
         end_process(self.proc)
@@ -65,13 +74,26 @@ class HostWindow(unittest.TestCase):
                    if b.showing and not inside(b, content[0])]
         self.assertEqual([b.name for b in buttons], ["Close"])
 
+        minimum, maximum = self.wayland_size_limits() if WAYLAND else self.x_size_limits()
+        self.assertTrue(minimum and maximum and minimum != (0, 0), (minimum, maximum))
+        self.assertEqual(minimum, maximum)  # the window manager cannot resize it
+
+    def x_size_limits(self):
         wid = self.window_id()
         self.assertIsNotNone(wid)
         hints = subprocess.run(["xprop", "-id", wid, "WM_NORMAL_HINTS"], capture_output=True, text=True).stdout
         minimum = re.search(r"minimum size: (\d+) by (\d+)", hints)
         maximum = re.search(r"maximum size: (\d+) by (\d+)", hints)
-        self.assertTrue(minimum and maximum, hints)
-        self.assertEqual(minimum.groups(), maximum.groups())  # the window manager cannot resize it
+        return minimum and tuple(map(int, minimum.groups())), maximum and tuple(map(int, maximum.groups()))
+
+    def wayland_size_limits(self):
+        """The last minimum and maximum size the window asked the compositor for."""
+        self.protocol.seek(0)
+        text = self.protocol.read()
+        limits = {}
+        for kind, width, height in re.findall(r"xdg_toplevel@\d+\.set_(min|max)_size\((\d+), (\d+)\)", text):
+            limits[kind] = (int(width), int(height))
+        return limits.get("min"), limits.get("max")
 
 
 class SecondStart(HostWindow):
