@@ -322,7 +322,7 @@ class FirstRun(unittest.TestCase):
         run.heading(EN["setupCompleteTitle"])
         self.check_what_the_server_received(run, "Ada Lovelace", packs=False, locale="en_US.UTF-8")
 
-    @unittest.skipIf(WAYLAND, "Wayland: no seat, so no pointer to turn the wheel with")
+    @unittest.skipIf(WAYLAND, "Wayland: no seat, and the list's rows offer no AT-SPI action to pick Hebrew by")
     def test_right_to_left_in_hebrew(self):
         run = Run(self)
         run.set_event("registered")
