@@ -1,6 +1,7 @@
 // Start-up of the wizard beside a bare GTK 3 window of the same size: the time from exec to the
-// first mapped window and to its first painted frame, the peak memory, and the CPU used while
-// idle on the first page that waits for the user.
+// first mapped window and to its first painted frame, the peak memory, the CPU and wake-ups
+// while the user waits (the slides while Windows registers the distribution, the reconfigure
+// splash), and the CPU used while idle on the first page that waits for the user.
 // Rounds interleave the programs so a busy machine weighs on each alike; medians are printed.
 //
 // The bare window is what GTK itself costs for the same window: a GtkApplication registered on
@@ -51,6 +52,10 @@ struct Sample {
   double peakMiB = 0;
   double anonMiB = 0;  // anonymous and shared memory on the idle page: the part no file backs
   double idleCpuPercent = 0;  // on the first page that waits for the user
+  // While the user waits before any page asks anything: the slides while Windows registers the
+  // distribution (setup), the splash while the server starts (reconfigure).
+  double waitingCpuMsPerS = 0;
+  double waitingWakeupsPerS = 0;
 };
 
 struct Candidate {
@@ -163,6 +168,33 @@ double cpuSeconds(pid_t pid) {
   return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+// The CPU time of all the process's threads in seconds, to the nanosecond (the scheduler's own
+// account; the clock ticks of /proc/PID/stat are too coarse for a few milliseconds a second).
+double cpuSecondsExact(pid_t pid) {
+  double total = 0;
+  std::error_code error;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    std::ifstream schedstat(task.path() / "schedstat");
+    double runNs = 0;
+    if (schedstat >> runNs) total += runNs / 1e9;
+  }
+  return total;
+}
+
+// The times the process's threads were put to sleep or preempted: each is a wake-up after.
+double contextSwitches(pid_t pid) {
+  double total = 0;
+  std::error_code error;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    std::ifstream status(task.path() / "status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+        total += std::stod(line.substr(line.find(':') + 1));
+    }
+  }
+  return total;
+}
+
 // A size from the process's status in MiB (VmHWM is the peak resident size of the process
 // itself, children such as the server it starts apart).
 double statusMiB(pid_t pid, const std::string& field) {
@@ -253,10 +285,18 @@ std::optional<Sample> measure(Display* display, int damageEvent, const Candidate
     sample.mapMs = *mapMs;
     sample.paintMs = paintMs.value_or(0);
     if (candidate.wizard) {
+      // The waiting: from a second after the first paint, for three seconds, the first page
+      // still showing (the splash lasts six seconds; the slides wait for the event below).
+      const auto since = Clock::now() - started;
+      const auto from = std::chrono::milliseconds(static_cast<long>(sample.paintMs)) + std::chrono::seconds(1);
+      if (since < from) usleep(static_cast<useconds_t>(std::chrono::duration_cast<std::chrono::microseconds>(from - since).count()));
+      const double cpuBefore = cpuSecondsExact(pid), switchesBefore = contextSwitches(pid);
+      usleep(3000 * 1000);
+      sample.waitingCpuMsPerS = (cpuSecondsExact(pid) - cpuBefore) / 3.0 * 1000.0;
+      sample.waitingWakeupsPerS = (contextSwitches(pid) - switchesBefore) / 3.0;
       // On to the first page that waits for the user: the slides leave once Windows has
       // registered the distribution and the server is up; the splash leaves after six seconds.
       if (!candidate.reconfigure) {
-        usleep(300 * 1000);
         const std::string setter = devDir + "/ornifel-set-event";
         const std::string command = "XDG_RUNTIME_DIR='" + (scratch / "runtime").string() + "' '" + setter +
                                     "' --distro Ornifel-Bench registered >/dev/null 2>&1";
@@ -371,6 +411,61 @@ int main(int argc, char** argv) {
                 bareMap > 0 ? map / bareMap : 0.0, paint, barePaint > 0 ? paint / barePaint : 0.0, mem, mem - bareMem,
                 column(c.name, &Sample::anonMiB), column(c.name, &Sample::idleCpuPercent));
   }
+
+  // The figures the wizard is held to, each with its median and its spread over the rounds;
+  // ratios and differences are taken round by round, where the rounds interleave the programs.
+  struct Spread {
+    double median = 0, low = 0, high = 0;
+    std::size_t count = 0;
+  };
+  const auto spreadOf = [](std::vector<double> values) {
+    Spread s;
+    if (values.empty()) return s;
+    s.count = values.size();
+    s.median = median(values);
+    s.low = *std::min_element(values.begin(), values.end());
+    s.high = *std::max_element(values.begin(), values.end());
+    return s;
+  };
+  const auto values = [&](const std::string& name, double Sample::*field) {
+    std::vector<double> out;
+    for (auto& s : samples[name]) out.push_back(s.*field);
+    return out;
+  };
+  const auto paired = [&](const std::string& name, double Sample::*field, bool ratio) {
+    const auto& bare = samples[candidates[0].name];
+    const auto& wizard = samples[name];
+    std::vector<double> out;
+    for (std::size_t i = 0; i < std::min(bare.size(), wizard.size()); ++i) {
+      if (ratio && bare[i].*field <= 0) continue;
+      out.push_back(ratio ? wizard[i].*field / bare[i].*field : wizard[i].*field - bare[i].*field);
+    }
+    return out;
+  };
+  const std::string setup = candidates[1].name, reconfigure = candidates[2].name;
+  struct Row {
+    std::string figure;
+    Spread spread;
+    const char* unit;
+  };
+  const Row rows[] = {
+      {"CPU on the slides while waiting (setup, registering)", spreadOf(values(setup, &Sample::waitingCpuMsPerS)),
+       "ms/s"},
+      {"wake-ups on the slides while waiting", spreadOf(values(setup, &Sample::waitingWakeupsPerS)), "/s"},
+      {"CPU during the splash (reconfigure)", spreadOf(values(reconfigure, &Sample::waitingCpuMsPerS)), "ms/s"},
+      {"wake-ups during the splash", spreadOf(values(reconfigure, &Sample::waitingWakeupsPerS)), "/s"},
+      {"first map / bare window (setup)", spreadOf(paired(setup, &Sample::mapMs, true)), "x"},
+      {"first paint / bare window (setup)", spreadOf(paired(setup, &Sample::paintMs, true)), "x"},
+      {"peak memory over the bare window (setup)", spreadOf(paired(setup, &Sample::peakMiB, false)), "MiB"},
+      {"first map / bare window (reconfigure)", spreadOf(paired(reconfigure, &Sample::mapMs, true)), "x"},
+      {"first paint / bare window (reconfigure)", spreadOf(paired(reconfigure, &Sample::paintMs, true)), "x"},
+      {"peak memory over the bare window (reconfigure)", spreadOf(paired(reconfigure, &Sample::peakMiB, false)),
+       "MiB"},
+  };
+  std::printf("\n%-52s %10s %21s %6s\n", "figure", "median", "spread (min - max)", "rounds");
+  for (const Row& row : rows)
+    std::printf("%-52s %8.2f %-4s %9.2f - %-9.2f %6zu\n", row.figure.c_str(), row.spread.median, row.unit,
+                row.spread.low, row.spread.high, row.spread.count);
   XCloseDisplay(display);
   return 0;
 }
