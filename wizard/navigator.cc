@@ -33,6 +33,7 @@ Navigator::~Navigator() {
   // Pages go with the stack; nobody waits on their completions any more.
   for (auto& entry : entries_)
     if (entry->model) entry->model->dispose();
+  dropKeptModels([](const std::string&) { return true; });
   leaving_.clear();
   entries_.clear();
 }
@@ -44,6 +45,7 @@ const WizardRoute* Navigator::find(const std::string& name) const {
 
 void Navigator::rebuild(std::vector<WizardRoute> routes, std::string initialRoute) {
   routes_ = std::move(routes);
+  dropKeptModels([this](const std::string& name) { return !find(name); });
   for (auto it = entries_.begin(); it != entries_.end();) {
     if (find((*it)->name)) {
       ++it;
@@ -86,7 +88,13 @@ std::unique_ptr<Navigator::Entry> Navigator::makeEntry(const std::string& name, 
 // Builds the page once its entry is in place, so the page sees the stack it belongs to.
 void Navigator::mount(Entry& entry) {
   const WizardRoute* route = find(entry.name);
-  BuiltPage built = route->builder(RouteSettings{entry.name, entry.arguments});
+  std::shared_ptr<PageModel> kept;
+  if (auto it = keptModels_.find(entry.name); it != keptModels_.end()) {
+    kept = std::move(it->second);
+    keptModels_.erase(it);
+  }
+  BuiltPage built = route->builder(RouteSettings{entry.name, entry.arguments, kept});
+  if (kept && kept != built.model) kept->dispose();  // the factory made a new one
   entry.page = built.page;
   entry.model = std::move(built.model);
   add(*entry.page, entry.childName);
@@ -108,8 +116,8 @@ void Navigator::show(Entry& entry, Gtk::StackTransitionType transition) {
     entry.page->child_focus(Gtk::DIR_TAB_FORWARD);
 }
 
-// The model goes at once, so nothing it still hears reaches a page on its way out; the page
-// itself stays until its slide-out has finished.
+// A model still held goes at once, so nothing it still hears reaches a page on its way out; the
+// page itself stays until its slide-out has finished.
 void Navigator::retire(std::unique_ptr<Entry> entry) {
   if (!entry->popped.isCompleted()) entry->popped.complete();
   entry->token.reset();
@@ -118,6 +126,17 @@ void Navigator::retire(std::unique_ptr<Entry> entry) {
     entry->model.reset();
   }
   leaving_.push_back(std::move(entry));
+}
+
+void Navigator::dropKeptModels(const std::function<bool(const std::string&)>& which) {
+  for (auto it = keptModels_.begin(); it != keptModels_.end();) {
+    if (!which(it->first)) {
+      ++it;
+      continue;
+    }
+    it->second->dispose();
+    it = keptModels_.erase(it);
+  }
 }
 
 void Navigator::onTransitionDone() {
@@ -155,6 +174,13 @@ void Navigator::back(const Gtk::Widget& from) {
   auto top = std::move(entries_.back());
   entries_.pop_back();
   show(*entries_.back(), Gtk::STACK_TRANSITION_TYPE_SLIDE_RIGHT);
+  // The page on its way out may still hear the kept model until it has gone.
+  if (top->model) {
+    top->model->pageLeft();
+    auto& kept = keptModels_[top->name];
+    if (kept) kept->dispose();
+    kept = std::move(top->model);
+  }
   retire(std::move(top));
   onTransitionDone();
   changed_.emit();
@@ -166,6 +192,7 @@ void Navigator::replace(const Gtk::Widget& from, std::any arguments) {
   const WizardRoute* route = find(top.name);
   auto name = following(top.name, route ? route->onReplace : nullptr, RouteSettings{top.name, arguments});
   if (!name || !find(*name)) return;
+  dropKeptModels([](const std::string&) { return true; });
   auto old = std::move(entries_.back());
   entries_.back() = makeEntry(*name, std::move(arguments));
   mount(*entries_.back());

@@ -6,6 +6,7 @@
 
 #include <any>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,10 +20,21 @@ namespace ornifel_wizard {
 struct RouteSettings {
   std::string name;
   std::any arguments;
+  // The model that Back took from a page of this route, handed back for the user's return.
+  std::shared_ptr<PageModel> keptModel = nullptr;
+
+  // The kept model when it is a `Model`, otherwise a new one from `make`.
+  template <class Model, class Make>
+  std::shared_ptr<Model> keptModelOr(Make make) const {
+    if (auto model = std::dynamic_pointer_cast<Model>(keptModel)) return model;
+    return make();
+  }
 };
 
 // What a route's factory makes: the page (a managed widget) and, when it has one, its model, which
-// the entry owns and disposes when it leaves the stack.
+// the entry owns. When Back removes the entry, the navigator keeps the model for the route, so
+// the user finds the entries as they left them when they come forward to it again; a replace
+// disposes every kept model, and so does a rebuild that drops the route.
 struct BuiltPage {
   BuiltPage(Gtk::Widget* page = nullptr, std::shared_ptr<PageModel> model = nullptr)  // NOLINT: implicit
       : page(page), model(std::move(model)) {}
@@ -57,9 +69,9 @@ class Navigator : public Gtk::Stack {
   // Pushes the route after the top one; completes when that entry is later removed by going back
   // (at once when nothing was pushed).
   engine::Future<void> next(const Gtk::Widget& from, std::any arguments = {});
-  // Removes the top entry (completing its next()), showing the page below.
+  // Removes the top entry (completing its next()), showing the page below; keeps its model.
   void back(const Gtk::Widget& from);
-  // Puts the top entry's replacement in its place.
+  // Puts the top entry's replacement in its place; drops the kept models.
   void replace(const Gtk::Widget& from, std::any arguments = {});
   // Whether `widget` lies in the page on top of the stack.
   bool isOnTop(const Gtk::Widget& widget) const;
@@ -91,11 +103,13 @@ class Navigator : public Gtk::Stack {
   void mount(Entry& entry);
   void show(Entry& entry, Gtk::StackTransitionType transition);
   void retire(std::unique_ptr<Entry> entry);
+  void dropKeptModels(const std::function<bool(const std::string&)>& which);
   void onTransitionDone();
 
   std::vector<WizardRoute> routes_;
   std::vector<std::unique_ptr<Entry>> entries_;
   std::vector<std::unique_ptr<Entry>> leaving_;  // pages kept until their slide-out has finished
+  std::map<std::string, std::shared_ptr<PageModel>> keptModels_;  // by route, from pages that Back left
   sigc::signal<void()> changed_;
   int serial_ = 0;
 };

@@ -17,8 +17,10 @@ constexpr int kLargerGap = 28;
 constexpr ornifel_wizard::WizardPage::WidthRule kFieldWidth{.share = 0.7};
 }  // namespace
 
-ornifel_wizard::BuiltPage AdvancedSetupPage::create(const ornifel_wizard::RouteSettings&) {
-  auto model = std::make_shared<AdvancedSetupModel>(ornifel_service::getService<pendrel_client::PendrelClient>());
+ornifel_wizard::BuiltPage AdvancedSetupPage::create(const ornifel_wizard::RouteSettings& settings) {
+  auto model = settings.keptModelOr<AdvancedSetupModel>([] {
+    return std::make_shared<AdvancedSetupModel>(ornifel_service::getService<pendrel_client::PendrelClient>());
+  });
   return {Gtk::make_managed<AdvancedSetupPage>(model), model};
 }
 

@@ -35,8 +35,10 @@ void makeHeading(Gtk::Label& heading) {
 }
 }  // namespace
 
-ornifel_wizard::BuiltPage ConfigurationUIPage::create(const ornifel_wizard::RouteSettings&) {
-  auto model = std::make_shared<ConfigurationUIModel>(ornifel_service::getService<pendrel_client::PendrelClient>());
+ornifel_wizard::BuiltPage ConfigurationUIPage::create(const ornifel_wizard::RouteSettings& settings) {
+  auto model = settings.keptModelOr<ConfigurationUIModel>([] {
+    return std::make_shared<ConfigurationUIModel>(ornifel_service::getService<pendrel_client::PendrelClient>());
+  });
   return {Gtk::make_managed<ConfigurationUIPage>(model), model};
 }
 

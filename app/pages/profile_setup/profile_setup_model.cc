@@ -3,6 +3,8 @@
 #include <glib.h>
 #include <glibmm/regex.h>
 
+#include <algorithm>
+
 #include "wizard/utils/string.h"
 
 namespace setup_app {
@@ -114,11 +116,22 @@ engine::Future<void> ProfileSetupModel::saveProfileSetup(std::optional<std::stri
   engine::Future<void> sent = client_->setIdentity(std::move(identity));
   co_await sent;
   // Sent: no copy of the secret stays behind.
-  password_.clear();
-  confirmedPassword_.clear();
-  passwordStrength_ = ornifel_wizard::estimatePasswordStrength("");
+  forgetPasswords();
   identitySent_ = true;
   notifyListeners();
+}
+
+void ProfileSetupModel::pageLeft() {
+  forgetPasswords();
+  notifyListeners();
+}
+
+void ProfileSetupModel::forgetPasswords() {
+  for (std::string* secret : {&password_, &confirmedPassword_}) {
+    std::fill(secret->begin(), secret->end(), '\0');
+    secret->clear();
+  }
+  passwordStrength_ = ornifel_wizard::estimatePasswordStrength("");
 }
 
 }  // namespace setup_app

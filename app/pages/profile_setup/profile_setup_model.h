@@ -52,6 +52,9 @@ class ProfileSetupModel : public ornifel_wizard::PageModel {
   // host name empty. Once the server has taken it, the passwords are cleared.
   engine::Future<void> saveProfileSetup(std::optional<std::string> salt = std::nullopt);
 
+  // Back has left the page: the passwords go, the names stay for the user's return.
+  void pageLeft() override;
+
   // Whether the server has taken the identity (the passwords are gone from the model then).
   bool identitySent() const { return identitySent_; }
 
@@ -60,6 +63,7 @@ class ProfileSetupModel : public ornifel_wizard::PageModel {
  private:
   engine::Future<void> check();
   void usernameMayHaveChanged();
+  void forgetPasswords();
 
   std::shared_ptr<pendrel_client::PendrelClient> client_;
   std::optional<std::string> realname_;

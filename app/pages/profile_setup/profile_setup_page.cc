@@ -54,8 +54,10 @@ std::string usernameValidationText(const AppLocalizations& l10n, UsernameValidat
   return "";
 }
 
-ornifel_wizard::BuiltPage ProfileSetupPage::create(const ornifel_wizard::RouteSettings&) {
-  auto model = std::make_shared<ProfileSetupModel>(ornifel_service::getService<pendrel_client::PendrelClient>());
+ornifel_wizard::BuiltPage ProfileSetupPage::create(const ornifel_wizard::RouteSettings& settings) {
+  auto model = settings.keptModelOr<ProfileSetupModel>([] {
+    return std::make_shared<ProfileSetupModel>(ornifel_service::getService<pendrel_client::PendrelClient>());
+  });
   auto* page = Gtk::make_managed<ProfileSetupPage>(model);
   return {page, model};
 }

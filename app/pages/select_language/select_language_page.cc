@@ -20,9 +20,11 @@ bool LanguageList::on_focus(Gtk::DirectionType direction) {
   return true;
 }
 
-ornifel_wizard::BuiltPage SelectLanguagePage::create(const ornifel_wizard::RouteSettings&) {
-  auto model = std::make_shared<SelectLanguageModel>(ornifel_service::getService<pendrel_client::PendrelClient>(),
-                                                     ornifel_service::getService<LanguageFallbackService>());
+ornifel_wizard::BuiltPage SelectLanguagePage::create(const ornifel_wizard::RouteSettings& settings) {
+  auto model = settings.keptModelOr<SelectLanguageModel>([] {
+    return std::make_shared<SelectLanguageModel>(ornifel_service::getService<pendrel_client::PendrelClient>(),
+                                                 ornifel_service::getService<LanguageFallbackService>());
+  });
   auto* page = Gtk::make_managed<SelectLanguagePage>(model);
   return {page, model};
 }
@@ -70,6 +72,8 @@ SelectLanguagePage::SelectLanguagePage(std::shared_ptr<SelectLanguageModel> mode
   signal_hierarchy_changed().connect([this](Gtk::Widget*) { updateTexts(); });
   signal_map().connect([this] { focusListIfUnfocused(); });
   update();
+  // A model handed back after Back has its list already: it is centred once laid out.
+  centrePending_ = model_->languageCount() > 0;
 }
 
 SelectLanguagePage::~SelectLanguagePage() { modelChanged_.disconnect(); }

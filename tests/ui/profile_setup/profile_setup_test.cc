@@ -6,8 +6,10 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "app/app_model.h"
 #include "app/locale.h"
 #include "app/pages/profile_setup/profile_setup_page.h"
+#include "app/wizard.h"
 #include "fake_server.h"
 #include "service/service_registry.h"
 #include "support/main_loop.h"
@@ -434,4 +436,48 @@ TEST_F(ProfileSetupTest, InputsAreSeventyPercentOfTheContentLessForty) {
   EXPECT_EQ(window_.get_focus(), &page_->realnameField().entry()) << "typing starts in the first field";
   testing_support::pressKey(page_->realnameField().entry(), GDK_KEY_Tab, GDK_SHIFT_MASK);
   EXPECT_EQ(window_.get_focus(), &page_->header()) << "the header's link is reachable by keyboard";
+}
+
+TEST_F(ProfileSetupTest, BackThenNextKeepsTheNamesButNotThePasswords) {
+  auto factories = [](const std::string& route) -> PageFactory {
+    if (route == routes::kProfileSetup) return pageFactoryFor(route);
+    return [route](const ornifel_wizard::RouteSettings&) -> ornifel_wizard::BuiltPage {
+      return Gtk::make_managed<Gtk::Label>(route);
+    };
+  };
+  auto* navigator = Gtk::make_managed<ornifel_wizard::Navigator>(routeTable(factories), routes::kSelectLanguage);
+  navigator->set_transition_duration(0);
+  window_.add(*navigator);
+  window_.show_all();
+  window_.present();
+  ASSERT_TRUE(runUntil([&] { return window_.is_active(); }));
+  auto profile = [&] { return dynamic_cast<ProfileSetupPage*>(navigator->get_visible_child()); };
+  auto forward = [&] {
+    navigator->next(*navigator->get_visible_child());
+    ASSERT_NE(profile(), nullptr);
+    settle();
+  };
+  forward();
+  ASSERT_TRUE(runUntil([&] { return loads() == 1; }));
+  ProfileSetupPage* first = profile();
+  type(first->realnameField(), "Ada Lovelace");
+  type(first->usernameField(), "ada");
+  type(first->passwordField(), "Tr0ub4dor&3x");
+  type(first->confirmationField(), "Tr0ub4dor&3x");
+  settle();
+  ASSERT_TRUE(first->buttons().at(1)->get_sensitive());
+  testing_support::click(*first->buttons().at(0));
+  ASSERT_EQ(navigator->currentRoute(), routes::kSelectLanguage);
+  settle();
+
+  forward();
+  ProfileSetupPage& again = *profile();
+  EXPECT_EQ(again.realnameField().text(), "Ada Lovelace");
+  EXPECT_EQ(again.usernameField().text(), "ada");
+  EXPECT_EQ(again.passwordField().text(), "");
+  EXPECT_EQ(again.confirmationField().text(), "");
+  EXPECT_FALSE(again.buttons().at(1)->get_sensitive());  // the passwords are to be typed again
+  EXPECT_EQ(loads(), 1u);  // the server's empty identity did not overwrite the names
+  window_.remove();
+  delete navigator;
 }

@@ -2,6 +2,7 @@
 // server: what they load, what the user's edits send, and what a failing server leaves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "app/app_model.h"
@@ -355,4 +356,47 @@ TEST_F(ReconfigurePagesTest, ASlowLoadDoesNotUndoWhatTheUserChangedMeanwhile) {
   click(nextButton(page));
   ASSERT_TRUE(waitForPost(1));
   EXPECT_EQ(posted[0].second, base("/data", "metadata", false, false));
+}
+
+TEST_F(ReconfigurePagesTest, TheConfigurationKeepsAnUntickedBoxThroughBackAndNext) {
+  auto loadsOfTheConfiguration = [&] {
+    return std::count_if(server_.requests().begin(), server_.requests().end(),
+                         [](const RecordedRequest& r) { return r.method == "GET" && r.path == "/wslconfadvanced"; });
+  };
+  const json allOn = {{"automount_enabled", true},
+                      {"automount_mountfstab", true},
+                      {"interop_enabled", true},
+                      {"interop_appendwindowspath", true},
+                      {"systemd_enabled", true}};
+  advancedReply = FakeReply::text("boom", 500);  // the first load fails
+  start();
+  auto forwardToTheConfiguration = [&] {
+    click(nextButton(top<AdvancedSetupPage>()));
+    ASSERT_TRUE(runUntil([&] { return wizard_->currentRoute() == routes::kConfigurationUi; }));
+    pumpFor(std::chrono::milliseconds(30));
+  };
+  auto back = [&] {
+    click(*top<ConfigurationUIPage>().buttons().at(0));
+    ASSERT_TRUE(runUntil([&] { return wizard_->currentRoute() == routes::kAdvancedReconfig; }));
+  };
+  forwardToTheConfiguration();
+  ASSERT_TRUE(runUntil([&] { return uncaught_.size() == 1; }));
+  back();
+  advancedReply = FakeReply::json(allOn);
+  forwardToTheConfiguration();
+  ASSERT_TRUE(runUntil([&] { return loadsOfTheConfiguration() == 2; }));  // its first load had failed
+
+  click(top<ConfigurationUIPage>().interopBox());
+  EXPECT_FALSE(top<ConfigurationUIPage>().interopBox().isChecked());
+  back();
+  forwardToTheConfiguration();
+  auto& page = top<ConfigurationUIPage>();
+  EXPECT_FALSE(page.interopBox().isChecked());
+  EXPECT_TRUE(page.automountBox().isChecked());
+  EXPECT_EQ(loadsOfTheConfiguration(), 2);  // not loaded again over the user's choice
+  click(nextButton(page));
+  ASSERT_TRUE(runUntil([&] { return !posted.empty() && posted.back().first == "/wslconfadvanced"; }));
+  json sent = allOn;
+  sent["interop_enabled"] = false;
+  EXPECT_EQ(posted.back().second, sent);
 }

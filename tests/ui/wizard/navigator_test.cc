@@ -318,7 +318,7 @@ TEST_F(NavigatorTest, ButtonsAreUpdatedInPlaceSoTheFocusStays) {
   EXPECT_TRUE(next->get_sensitive());
 }
 
-TEST_F(NavigatorTest, AnEntryDisposesItsModelWhenItLeavesTheStack) {
+TEST_F(NavigatorTest, AModelThatBackKeptGoesWhenItsRouteMakesANewOne) {
   class CountingModel : public PageModel {
    public:
     void change() { notifyListeners(); }
@@ -327,7 +327,7 @@ TEST_F(NavigatorTest, AnEntryDisposesItsModelWhenItLeavesTheStack) {
   int heard = 0;
   auto withModel = [&](std::string name) {
     WizardRoute r = route(name);
-    r.builder = [this, name, &models, &heard](const RouteSettings&) -> BuiltPage {
+    r.builder = [this, name, &models, &heard](const RouteSettings&) -> BuiltPage {  // never takes one back
       auto model = std::make_shared<CountingModel>();
       model->addListener([&heard] { ++heard; });
       models.push_back(model);
@@ -339,16 +339,93 @@ TEST_F(NavigatorTest, AnEntryDisposesItsModelWhenItLeavesTheStack) {
   auto& wizard = start({withModel("/a"), withModel("/b")}, "/a");
   wizard.next(top());
   ASSERT_EQ(models.size(), 2u);
-  std::weak_ptr<CountingModel> second = models[1];
   wizard.back(top());
+  EXPECT_FALSE(models[1]->isDisposed());  // kept for the return
+  wizard.next(top());
+  ASSERT_EQ(models.size(), 3u);
   EXPECT_TRUE(models[1]->isDisposed());
-  EXPECT_FALSE(models[0]->isDisposed());
+  std::weak_ptr<CountingModel> dropped = models[1];
   models[1]->change();  // a late server answer for the page that left
-  models[0]->change();
+  models[2]->change();
   EXPECT_EQ(heard, 1);
-  models.pop_back();
+  models.erase(models.begin() + 1);
   pumpFor(std::chrono::milliseconds(20));
-  EXPECT_TRUE(second.expired());  // nothing else keeps it once its page has gone
+  EXPECT_TRUE(dropped.expired());  // nothing else keeps it once its page has gone
+}
+
+namespace {
+
+class KeptModel : public PageModel {
+ public:
+  void pageLeft() override { ++left; }
+  int left = 0;
+};
+
+// A form page whose first load the test completes or fails.
+class LoadingPage : public WizardPage {
+ public:
+  LoadingPage(std::shared_ptr<KeptModel> model, std::vector<engine::Completer<void>>& loads)
+      : WizardPage(std::move(model)), loads_(loads) {}
+
+ private:
+  engine::Future<void> load() override {
+    loads_.emplace_back();
+    return loads_.back().future();
+  }
+  std::vector<engine::Completer<void>>& loads_;
+};
+
+}  // namespace
+
+TEST_F(NavigatorTest, BackKeepsTheModelForTheReturnWhichLoadsOnlyUntilAFirstLoadHasCompleted) {
+  std::vector<std::string> uncaught;
+  auto previous = engine::setUncaughtErrorHandler(
+      [&](std::exception_ptr e) { uncaught.push_back(engine::describe(e).message); });
+  std::vector<std::shared_ptr<KeptModel>> made;
+  std::vector<engine::Completer<void>> loads;  // one per load started
+  WizardRoute form = route("/form");
+  form.builder = [&](const RouteSettings& settings) -> BuiltPage {
+    auto model = settings.keptModelOr<KeptModel>([&] { return made.emplace_back(std::make_shared<KeptModel>()); });
+    return {Gtk::make_managed<LoadingPage>(model, loads), model};
+  };
+  auto& wizard = start({route("/a"), form}, "/a");
+  auto formPage = [&] { return dynamic_cast<LoadingPage*>(wizard.get_visible_child()); };
+  auto backAndForth = [&] {
+    wizard.back(*formPage());
+    EXPECT_EQ(wizard.currentRoute(), "/a");
+    wizard.next(top());
+    pumpFor(std::chrono::milliseconds(20));
+    EXPECT_NE(formPage(), nullptr);
+  };
+
+  wizard.next(top());
+  pumpFor(std::chrono::milliseconds(20));
+  ASSERT_EQ(loads.size(), 1u);  // when first shown
+  backAndForth();               // while the first load runs
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_EQ(made[0]->left, 1);
+  EXPECT_FALSE(made[0]->isDisposed());
+  EXPECT_EQ(loads.size(), 1u);  // the load under way is not started twice
+
+  loads[0].completeError(std::make_exception_ptr(engine::StateError("server gone")));
+  ASSERT_TRUE(runUntil([&] { return !uncaught.empty(); }));
+  EXPECT_EQ(uncaught, (std::vector<std::string>{"server gone"}));
+  backAndForth();  // a model whose first load failed loads again
+  ASSERT_EQ(loads.size(), 2u);
+  loads[1].complete();
+  pumpFor(std::chrono::milliseconds(10));
+  backAndForth();  // a first load that completed is not repeated over the user's entries
+  EXPECT_EQ(loads.size(), 2u);
+  EXPECT_EQ(made.size(), 1u);
+
+  wizard.back(*formPage());
+  wizard.replace(top());  // /a makes way for /form: no model is handed back past a replace
+  pumpFor(std::chrono::milliseconds(20));
+  EXPECT_EQ(wizard.routeNames(), (std::vector<std::string>{"/form"}));
+  EXPECT_TRUE(made[0]->isDisposed());
+  EXPECT_EQ(made.size(), 2u);
+  EXPECT_EQ(loads.size(), 3u);
+  engine::setUncaughtErrorHandler(previous);
 }
 
 TEST_F(NavigatorTest, ExplicitlyDisabledNextIgnoresPressesAndTextsFollowTheLocale) {
