@@ -44,5 +44,10 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  // Lives until the test closes standard input, so that its pid is still known to the test
+  // (GLib forgets the pid of a child it has reaped).
+  char ignored[256];
+  while (::read(STDIN_FILENO, ignored, sizeof ignored) > 0) {
+  }
   return 0;
 }

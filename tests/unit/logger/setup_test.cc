@@ -31,7 +31,8 @@ ProbeRun runProbe(const std::string& workingDirectory, std::vector<std::string> 
 
   std::unique_ptr<GSubprocessLauncher, decltype(&g_object_unref)> launcher(
       g_subprocess_launcher_new(
-          static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_PIPE)),
+          static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDIN_PIPE | G_SUBPROCESS_FLAGS_STDOUT_PIPE |
+                                        G_SUBPROCESS_FLAGS_STDERR_PIPE)),
       g_object_unref);
   g_subprocess_launcher_set_cwd(launcher.get(), workingDirectory.c_str());
   GError* error = nullptr;
