@@ -307,7 +307,9 @@ void SplashScreen::dropRetired() {
 }
 
 bool SplashScreen::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-  paintColor(cr, settings_.backgroundColor);
+  // The splash's own colour belongs to the splash: what follows it stands on the window's
+  // background of the look in use, also while it fades in.
+  if (!built_) paintColor(cr, settings_.backgroundColor);
   return Gtk::EventBox::on_draw(cr);
 }
 

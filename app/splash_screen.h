@@ -91,7 +91,7 @@ struct SplashScreenSettings {
   // The minimum time the splash content is shown, counted from when the splash screen is first mapped.
   std::chrono::milliseconds duration = std::chrono::seconds(6);
   std::chrono::milliseconds crossFade = std::chrono::seconds(1);
-  // ARGB; fills the whole area behind the content and during the cross-fade.
+  // ARGB; fills the whole area behind the splash content until the builder's view replaces it.
   std::uint32_t backgroundColor = 0xFFFCFCFC;
   // What follows the splash, or null while that is not ready. Asked only once the time is up: when
   // the timer fires and at each refresh(). Give managed widgets (Gtk::make_managed): the splash

@@ -218,6 +218,22 @@ TEST_F(SplashScreenTest, RemovedBeforeTheTimeIsUpStaysAsItWas) {
   if (!adopted) delete ready_;
 }
 
+// After the splash, what follows stands on the window's background of the look in use: in the
+// dark look a page that draws no background of its own is dark, not the splash's near-white.
+TEST_F(SplashScreenTest, WhatFollowsTheSplashStandsOnTheLooksBackground) {
+  auto settings = Gtk::Settings::get_default();
+  settings->property_gtk_application_prefer_dark_theme() = true;
+  ready_ = Gtk::make_managed<Gtk::Box>();
+  auto& splash = show();
+  ASSERT_TRUE(runUntil([&] { return splash.timeIsUp() && !splash.isFading(); }, 3s));
+  pumpFor(50ms);
+  Snapshot shot(*window_);
+  settings->property_gtk_application_prefer_dark_theme() = false;
+  const std::uint32_t pixel = shot.at(shot.width() / 2, shot.height() / 2);
+  const int red = (pixel >> 16) & 0xFF, green = (pixel >> 8) & 0xFF, blue = pixel & 0xFF;
+  EXPECT_LT(red + green + blue, 3 * 0x60) << std::hex << "the middle is " << pixel;
+}
+
 TEST_F(SplashScreenTest, BackgroundFillsWhatTheContentLeavesUnpainted) {
   auto given = settings();
   given.splash = Gtk::make_managed<Gtk::Box>();
