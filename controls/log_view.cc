@@ -2,7 +2,10 @@
 
 #include <glib.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <string_view>
 
 namespace ornifel_controls {
 
@@ -53,17 +56,28 @@ std::string cssFor(const LogViewStyle& style) {
   return css;
 }
 
+// Characters of UTF-8 text (what is not a continuation byte).
+std::size_t charCount(std::string_view text) {
+  std::size_t n = 0;
+  for (char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
 }  // namespace
 
-LogView::LogView(engine::Stream<std::string> stream, LogViewStyle style, int maxLines)
+LogView::LogView(engine::Stream<std::string> stream, LogViewStyle style, int maxLines, std::size_t maxChars)
     : buffer_(Gtk::TextBuffer::create()),
       offScreen_(Gtk::TextBuffer::create()),
       css_(Gtk::CssProvider::create()),
-      maxLines_(std::max(maxLines, 1)) {
+      maxLines_(std::max(maxLines, 1)),
+      maxChars_(std::max<std::size_t>(maxChars, 2)) {
   get_style_context()->add_class("log-view");
   set_shadow_type(Gtk::SHADOW_NONE);
   set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   set_can_focus(false);  // the text takes the focus, not an unnamed stop around it
+  // A log reads left to right whatever the language around it: its lines are a program's.
+  set_direction(Gtk::TEXT_DIR_LTR);
+  view_.set_direction(Gtk::TEXT_DIR_LTR);
   view_.set_buffer(offScreen_);
   view_.set_editable(false);
   view_.set_cursor_visible(false);
@@ -83,14 +97,34 @@ LogView::LogView(engine::Stream<std::string> stream, LogViewStyle style, int max
   view_.show();
 
   endMark_ = buffer_->create_mark(buffer_->end(), false);  // stays at the end as lines come
-  // A user who scrolls up stays where they are until they scroll back to the end.
+  // A user who scrolls up stays where they are until they scroll back to the end. Only the
+  // user's own input says so: GTK moves the view on its own as it lays lines out and as the
+  // oldest lines leave, and that must not stop the view from following.
+  const auto userInput = [this](GdkEvent*) {
+    lastUserInput_ = g_get_monotonic_time();
+    return false;
+  };
+  for (Gtk::Widget* widget : {static_cast<Gtk::Widget*>(&view_), static_cast<Gtk::Widget*>(get_vscrollbar())}) {
+    widget->add_events(Gdk::SCROLL_MASK | Gdk::SMOOTH_SCROLL_MASK | Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_MOTION_MASK);
+    widget->signal_event().connect(
+        [userInput](GdkEvent* event) {
+          switch (event->type) {
+            case GDK_SCROLL:
+            case GDK_BUTTON_PRESS:
+            case GDK_MOTION_NOTIFY:
+            case GDK_KEY_PRESS:
+              return userInput(event);
+            default:
+              return false;
+          }
+        },
+        false);
+  }
   get_vadjustment()->signal_value_changed().connect([this] {
-    const double value = get_vadjustment()->get_value();
     if (isAtEnd())
       atEnd_ = true;
-    else if (value < lastValue_)
+    else if (g_get_monotonic_time() - lastUserInput_ < kUserMoveUs)
       atEnd_ = false;
-    lastValue_ = value;
   });
 
   setStream(std::move(stream));
@@ -98,58 +132,163 @@ LogView::LogView(engine::Stream<std::string> stream, LogViewStyle style, int max
 
 LogView::~LogView() {
   subscription_.cancel();
-  flushIdle_.disconnect();
   settle_.disconnect();
+  insertTimer_.disconnect();
+  disconnectClock();
   // A widget destroyed by its container has already dropped its tick callbacks.
-  if (frameTick_ && gobj()) gtk_widget_remove_tick_callback(GTK_WIDGET(gobj()), frameTick_);
+  if (gobj()) {
+    if (frameTick_) gtk_widget_remove_tick_callback(GTK_WIDGET(gobj()), frameTick_);
+    if (insertTick_) gtk_widget_remove_tick_callback(GTK_WIDGET(gobj()), insertTick_);
+  }
 }
 
 void LogView::on_map() {
+  unschedule();
   view_.set_buffer(buffer_);
   Gtk::ScrolledWindow::on_map();
+  if (GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(gobj()))) {
+    frameClock_ = GDK_FRAME_CLOCK(g_object_ref(clock));
+    afterPaint_ = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](LogView* self) {
+                                             if (!self->measureFrom_) return;
+                                             self->learnCost(self->costShown_, g_get_monotonic_time() - self->measureFrom_,
+                                                             self->measuredChars_);
+                                             self->measureFrom_ = 0;
+                                           }),
+                                           this);
+  }
   // Shown again: at the end, where the newest lines are.
+  atEnd_ = true;
   scrollToEnd();
+  schedule();
 }
 
 void LogView::on_unmap() {
+  unschedule();
+  disconnectClock();
   Gtk::ScrolledWindow::on_unmap();
   view_.set_buffer(offScreen_);
+  schedule();
+}
+
+void LogView::disconnectClock() {
+  measureFrom_ = 0;
+  if (!frameClock_) return;
+  g_signal_handler_disconnect(frameClock_, afterPaint_);
+  g_object_unref(frameClock_);
+  frameClock_ = nullptr;
 }
 
 void LogView::setStream(engine::Stream<std::string> stream) {
   subscription_.cancel();
-  subscription_ = stream.listen([this](const std::string& line) { appendLine(line); });
+  // A stream's errors are for its owner to report: the view shows the lines, and a second
+  // report of the same error would only say it twice.
+  subscription_ = stream.listen([this](const std::string& line) { appendLine(line); }, [](std::exception_ptr) {});
   scrollToEnd();
 }
 
 void LogView::appendLine(const std::string& line) {
-  pending_ += '\n';
-  pending_ += line;
-  // Lines that come in one turn of the loop go in with one insertion: the cost stays linear in
-  // the text added, not in the text shown.
-  if (!flushIdle_.connected())
-    flushIdle_ = Glib::signal_idle().connect(sigc::mem_fun(*this, &LogView::flush), Glib::PRIORITY_DEFAULT);
+  std::string text = line;
+  std::size_t chars = charCount(text) + 1;  // with its line feed
+  if (chars > maxChars_) {
+    text.resize(maxChars_ - 1);
+    chars = charCount(text) + 1;
+  }
+  pending_.emplace_back(std::move(text), chars);
+  pendingChars_ += chars;
+  // What the caps would drop from the view at once never gets there: while frames are slow or
+  // stopped, the waiting lines are bounded as the view is.
+  while (pending_.size() > 1 &&
+         (pending_.size() > static_cast<std::size_t>(maxLines_) || pendingChars_ > maxChars_)) {
+    pendingChars_ -= pending_.front().second;
+    pending_.pop_front();
+  }
+  schedule();
 }
 
-bool LogView::flush() {
-  if (pending_.empty()) return false;
+void LogView::schedule() {
+  if (pending_.empty()) return;
+  if (get_mapped()) {
+    if (!insertTick_) insertTick_ = gtk_widget_add_tick_callback(GTK_WIDGET(gobj()), &LogView::onInsertFrame, this, nullptr);
+  } else if (!insertTimer_.connected()) {
+    insertTimer_ = Glib::signal_timeout().connect(
+        [this] {
+          insertPending();
+          return !pending_.empty();
+        },
+        16);
+  }
+}
+
+void LogView::unschedule() {
+  insertTimer_.disconnect();
+  if (insertTick_) gtk_widget_remove_tick_callback(GTK_WIDGET(gobj()), insertTick_);
+  insertTick_ = 0;
+}
+
+gboolean LogView::onInsertFrame(GtkWidget*, GdkFrameClock*, gpointer data) {
+  auto* self = static_cast<LogView*>(data);
+  self->insertPending();
+  if (!self->pending_.empty()) return G_SOURCE_CONTINUE;
+  self->insertTick_ = 0;
+  return G_SOURCE_REMOVE;
+}
+
+// One insertion of what fits the frame's budget, by the measured cost of a character: the cost
+// of a frame stays bounded however fast the lines come, and the rest waits for the next frame.
+void LogView::insertPending() {
+  if (pending_.empty()) return;
+  const bool shown = get_mapped();
+  double& cost = shown ? costShown_ : costOffScreen_;
+  const auto budget =
+      static_cast<std::size_t>(std::max(1.0, static_cast<double>(shown ? kShownFrameUs : kFrameBudgetUs) / cost));
+  std::string text;
+  std::size_t taken = 0;
+  bool first = buffer_->size() == 0;
+  while (!pending_.empty() && (taken == 0 || taken + pending_.front().second <= budget)) {
+    if (!first) text += '\n';
+    first = false;
+    text += pending_.front().first;
+    taken += pending_.front().second;
+    pendingChars_ -= pending_.front().second;
+    pending_.pop_front();
+  }
+  const gint64 start = g_get_monotonic_time();
   const bool wasAtEnd = atEnd_;
-  const bool first = buffer_->size() == 0;
-  std::string text = displayable(first ? pending_.substr(1) : pending_);
-  pending_.clear();
   const bool selecting = buffer_->get_has_selection();
-  buffer_->insert(buffer_->end(), text);
+  buffer_->insert(buffer_->end(), displayable(std::move(text)));
   // The cursor rests at the end, unless the user is selecting text to copy.
   if (!selecting) buffer_->place_cursor(buffer_->end());
   trim();
-  if (wasAtEnd) scrollToEnd();
-  return false;
+  if (shown) {
+    // GTK lays the new lines out in this frame: the cost counts up to the frame's paint.
+    measureFrom_ = start;
+    measuredChars_ = taken;
+    if (wasAtEnd) {
+      pinToEnd();
+      // Allocated in this frame, the view takes its scroll to the end before it paints.
+      gtk_widget_queue_allocate(GTK_WIDGET(view_.gobj()));
+    }
+  } else {
+    learnCost(costOffScreen_, g_get_monotonic_time() - start, taken);
+  }
+}
+
+void LogView::learnCost(double& cost, gint64 used, std::size_t chars) {
+  const double measured = static_cast<double>(used) / static_cast<double>(std::max<std::size_t>(chars, 1));
+  cost = std::clamp(0.7 * cost + 0.3 * measured, 0.0005, 50.0);
 }
 
 void LogView::trim() {
-  const int excess = buffer_->get_line_count() - maxLines_;
-  if (excess <= 0) return;
-  buffer_->erase(buffer_->begin(), buffer_->get_iter_at_line(excess));
+  auto cut = buffer_->begin();
+  const int excessLines = buffer_->get_line_count() - maxLines_;
+  if (excessLines > 0) cut = buffer_->get_iter_at_line(excessLines);
+  const int excessChars = buffer_->get_char_count() - static_cast<int>(std::min<std::size_t>(maxChars_, INT_MAX));
+  if (excessChars > 0) {
+    auto at = buffer_->get_iter_at_offset(excessChars);
+    if (!at.starts_line()) at.forward_line();  // whole lines only
+    if (at.compare(cut) > 0) cut = at;
+  }
+  if (cut != buffer_->begin()) buffer_->erase(buffer_->begin(), cut);
 }
 
 void LogView::scrollToEnd() {

@@ -4,7 +4,10 @@
 
 #include <gtkmm.h>
 
+#include <cstddef>
+#include <deque>
 #include <string>
+#include <utility>
 
 #include "engine/stream.h"
 
@@ -22,11 +25,18 @@ struct LogViewStyle {
 
 class LogView : public Gtk::ScrolledWindow {
  public:
-  // The oldest lines leave the view past this many, so a journal that never ends cannot
-  // take all memory (about 100 bytes a line: some 10 MB of text, plus GTK's line data).
+  // The oldest lines leave the view past this many, or past kMaxChars characters, so a journal
+  // that never ends cannot take all memory (about 100 bytes a line: some 10 MB of text, plus
+  // GTK's line data), and neither can one of long lines.
   static constexpr int kMaxLines = 100000;
+  static constexpr std::size_t kMaxChars = 16 * 1024 * 1024;
+  // What a frame may spend adding lines: the rest waits for the next frame. Shown, GTK lays the
+  // new lines out and paints them in the same frame, and that counts too.
+  static constexpr gint64 kFrameBudgetUs = 4000;
+  static constexpr gint64 kShownFrameUs = 12000;
 
-  explicit LogView(engine::Stream<std::string> stream, LogViewStyle style = {}, int maxLines = kMaxLines);
+  explicit LogView(engine::Stream<std::string> stream, LogViewStyle style = {}, int maxLines = kMaxLines,
+                   std::size_t maxChars = kMaxChars);
   ~LogView() override;
 
   // Follows another stream from now on.
@@ -42,6 +52,9 @@ class LogView : public Gtk::ScrolledWindow {
   Glib::RefPtr<Gtk::TextBuffer> buffer() const { return buffer_; }
   Glib::ustring text() const;
   int lineCount() const;
+  // Lines that have arrived and wait for their turn to go in; never more than the caps allow.
+  std::size_t pendingLines() const { return pending_.size(); }
+  std::size_t pendingChars() const { return pendingChars_; }
 
  protected:
   void on_map() override;
@@ -49,10 +62,15 @@ class LogView : public Gtk::ScrolledWindow {
 
  private:
   void appendLine(const std::string& line);
-  bool flush();
+  void schedule();
+  void unschedule();
+  void insertPending();
   void pinToEnd();
+  void learnCost(double& cost, gint64 used, std::size_t chars);
+  void disconnectClock();
   void trim();
   static gboolean onFrame(GtkWidget* widget, GdkFrameClock* clock, gpointer self);
+  static gboolean onInsertFrame(GtkWidget* widget, GdkFrameClock* clock, gpointer self);
 
   Gtk::TextView view_;
   Glib::RefPtr<Gtk::TextBuffer> buffer_;
@@ -61,14 +79,30 @@ class LogView : public Gtk::ScrolledWindow {
   Glib::RefPtr<Gtk::TextBuffer> offScreen_;
   Glib::RefPtr<Gtk::CssProvider> css_;
   int maxLines_;
+  std::size_t maxChars_;
   engine::Subscription subscription_;
-  // Lines that arrived in this turn of the main loop, each after a line feed; inserted at once.
-  std::string pending_;
-  sigc::connection flushIdle_;
+  // Lines that wait for the view, oldest first, with their characters (each with its line feed).
+  std::deque<std::pair<std::string, std::size_t>> pending_;
+  std::size_t pendingChars_ = 0;
+  // Lines go in once a frame while the view is shown, and on a timer at the frame rate while it
+  // is not (nothing is laid out then, but the buffer is kept current for when it is shown).
+  guint insertTick_ = 0;
+  sigc::connection insertTimer_;
+  // The measured cost of adding one character, shown and off screen (µs, a moving average).
+  double costShown_ = 0.3;
+  double costOffScreen_ = 0.01;
+  // The frame clock whose paint ends the measurement of a shown insertion.
+  GdkFrameClock* frameClock_ = nullptr;
+  gulong afterPaint_ = 0;
+  gint64 measureFrom_ = 0;
+  std::size_t measuredChars_ = 0;
   guint frameTick_ = 0;
   // Whether the view follows the end: it stood there when it last moved, or it was moved there.
   bool atEnd_ = true;
-  double lastValue_ = 0;
+  // When the user last scrolled, clicked or pressed a key in the view: a move of the view soon
+  // after is theirs.
+  gint64 lastUserInput_ = G_MININT64 / 2;
+  static constexpr gint64 kUserMoveUs = 500000;
   Glib::RefPtr<Gtk::TextBuffer::Mark> endMark_;
   // The last jump to the very end, once the lines have stopped coming for this long.
   static constexpr unsigned kSettleMs = 200;

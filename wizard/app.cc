@@ -99,16 +99,17 @@ engine::Future<void> closeInOrder(std::shared_ptr<PendrelClient> client, std::sh
 }
 
 // Ending the wizard from outside (Ctrl+C, a session that ends) takes the same orderly path as
-// the close button, so the server is not left behind.
+// the close button, so the server is not left behind. Above every other source, so that no busy
+// reader or redraw keeps the request waiting.
 void closeOnTermination() {
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
-    g_unix_signal_add(
-        signal,
+    g_unix_signal_add_full(
+        G_PRIORITY_HIGH, signal,
         [](gpointer) -> gboolean {
           engine::unawaited(closeWindow());
           return G_SOURCE_CONTINUE;
         },
-        nullptr);
+        nullptr, nullptr);
   }
 }
 

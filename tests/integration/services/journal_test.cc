@@ -11,8 +11,9 @@
 
 #include "support/main_loop.h"
 
+using setup_app::JournalDecoder;
 using setup_app::JournalService;
-using setup_app::LineSplitter;
+using setup_app::JournalDecoder;
 using testing_support::pumpFor;
 using testing_support::runUntil;
 
@@ -106,8 +107,8 @@ TEST_F(JournalTest, ListenersSeeOnlyLinesThatArriveWhileTheyListen) {
 }
 
 TEST_F(JournalTest, CutsAnOverlongLineAndGoesOnAfterItsEnd) {
-  constexpr std::size_t max = LineSplitter::kMaxLineLength;
-  const std::string cut(LineSplitter::kCutMark);
+  constexpr std::size_t max = JournalDecoder::kMaxLineLength;
+  const std::string cut(JournalDecoder::kCutMark);
   std::vector<std::string> lines;
   auto sub = collect(lines);
   writeAll(std::string(max, 'a') + "\n");                // just fits
@@ -146,8 +147,8 @@ TEST_F(JournalTest, AGigabyteLineAndBinaryBytesFromAProcess) {
   g_object_unref(feeder);
   ASSERT_TRUE(done) << lines.size() << " lines";
 
-  constexpr std::size_t max = LineSplitter::kMaxLineLength;
-  const std::string cut(LineSplitter::kCutMark);
+  constexpr std::size_t max = JournalDecoder::kMaxLineLength;
+  const std::string cut(JournalDecoder::kCutMark);
   std::string replacements;
   while (replacements.size() + 3 <= max) replacements += "\xEF\xBF\xBD";
   ASSERT_EQ(lines.size(), 4u);
@@ -188,4 +189,110 @@ TEST(JournalPriorityTest, TheWindowIsServedWhileInputKeepsComing) {
   });
   ASSERT_TRUE(runUntil([&] { return lines.size() == 2; }, std::chrono::seconds(60)));
   EXPECT_TRUE(redrawnBeforeTheEnd);
+}
+
+namespace {
+
+std::vector<std::string> decodeAll(std::string_view bytes, bool byteByByte, bool& malformed) {
+  JournalDecoder decoder;
+  std::vector<std::string> lines;
+  if (byteByByte) {
+    for (char c : bytes) decoder.feed(std::string_view(&c, 1), lines);
+  } else {
+    decoder.feed(bytes, lines);
+  }
+  decoder.finish(lines);
+  malformed = decoder.takeMalformed();
+  return lines;
+}
+
+}  // namespace
+
+// Each case decoded whole and one byte at a time: the chunks never change the lines.
+TEST(JournalDecoderTest, EveryByteSequenceGivesTheSameLinesInAnyChunks) {
+  const std::string nul(1, '\0');
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> lines;
+    bool malformed;
+  } cases[] = {
+      {"a lead byte, then NUL", "\xC3" + nul + "after\nnext\n", {"\uFFFD" + nul + "after", "next"}, true},
+      {"a cut sequence is one U+FFFD", "\xE2\x82" "A\n", {"\uFFFDA"}, true},
+      {"a lone continuation byte", "a\x80" "b\n", {"a\uFFFDb"}, true},
+      {"a surrogate", "\xED\xA0\x80\n", {"\uFFFD\uFFFD\uFFFD"}, true},
+      {"a character the line end cuts off", "\xE2\x82\nok\n", {"\uFFFD", "ok"}, true},
+      {"valid text with NUL", "caf\xC3\xA9 \xF0\x9F\x98\x80" + nul + "\n", {"café 😀" + nul}, false},
+      {"colours", "\x1B[1;31mError:\x1B[0m disk full\n", {"Error: disk full"}, false},
+      {"cursor moves and erasing", "\x1B[2K\x1B[1Gprogress 50%\x1B[?25l\n", {"progress 50%"}, false},
+      {"a title by OSC, ended by BEL and by ST", "\x1B]0;title\x07" "a\x1B]2;t\x1B\\b\n", {"ab"}, false},
+      {"a hyperlink", "\x1B]8;;http://x\x1B\\link\x1B]8;;\x1B\\\n", {"link"}, false},
+      {"two-byte and charset escapes", "\x1B(Ba\x1B" "7b\x1B=c\n", {"abc"}, false},
+      {"C1 forms", "\xC2\x9B" "31mred\xC2\x9D" "0;t\xC2\x9Cz\xC2\xA0!\n", {"redz\u00A0!"}, false},
+      {"a broken escape leaves the text after it", "\x1B[31\xC3\xA9x\n\x1B\n", {"éx", ""}, false},
+      {"no sequence spans a line end", "\x1B]0;never ended\nshown\n", {"", "shown"}, false},
+  };
+  for (const auto& c : cases) {
+    for (bool byteByByte : {false, true}) {
+      bool malformed = false;
+      EXPECT_EQ(decodeAll(c.bytes, byteByByte, malformed), c.lines) << c.what << (byteByByte ? ", byte by byte" : "");
+      EXPECT_EQ(malformed, c.malformed) << c.what;
+    }
+  }
+}
+
+// A lead byte and then NUL used to hold everything after it back, and more with every chunk.
+TEST_F(JournalTest, ALeadByteBeforeNulHoldsNothingBack) {
+  std::vector<std::string> lines;
+  int errors = 0;
+  auto sub = collect(lines, &errors);
+  write(std::string("before\n\xC3\0", 9));
+  write("x\n");
+  writeAll(std::string(200000, 'y') + "\nafter\n");
+  ASSERT_TRUE(runUntil([&] { return lines.size() == 4; })) << lines.size() << " lines";
+  EXPECT_EQ(lines[0], "before");
+  EXPECT_EQ(lines[1], std::string("\uFFFD\0x", 5));
+  EXPECT_EQ(lines[3], "after");
+  EXPECT_EQ(errors, 1);
+}
+
+// The text view lays lines out at priority 125 for as long as it has any; a reader below it
+// would wait all that time, and the error watch with it.
+TEST(JournalPriorityTest, ReadsOnWhileTheWindowLaysOutWithoutEnd) {
+  GError* error = nullptr;
+  GSubprocess* feeder = g_subprocess_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE, &error, "/bin/sh", "-c",
+                                         "seq 1 300000; echo Error: last", nullptr);
+  ASSERT_NE(feeder, nullptr) << error->message;
+  JournalService journal(g_subprocess_get_stdout_pipe(feeder));
+  struct Busy {
+    int frames = 0;
+    int layouts = 0;
+  } busy;
+  // Always something to lay out, as a text view with a long journal has.
+  const guint layout = g_idle_add_full(
+      G_PRIORITY_HIGH_IDLE + 25,
+      [](gpointer data) -> gboolean {
+        ++static_cast<Busy*>(data)->layouts;
+        g_usleep(1000);
+        return G_SOURCE_CONTINUE;
+      },
+      &busy, nullptr);
+  const guint frame = g_timeout_add(16, [](gpointer data) -> gboolean {
+    ++static_cast<Busy*>(data)->frames;
+    return G_SOURCE_CONTINUE;
+  }, &busy);
+  bool sawError = false;
+  int count = 0;
+  auto sub = journal.stream().listen([&](const std::string& line) {
+    ++count;
+    if (line.rfind("Error:", 0) == 0) sawError = true;
+  });
+  const bool done = runUntil([&] { return sawError; }, std::chrono::seconds(60));
+  g_source_remove(layout);
+  g_source_remove(frame);
+  g_subprocess_wait(feeder, nullptr, nullptr);
+  g_object_unref(feeder);
+  ASSERT_TRUE(done) << count << " lines read";
+  EXPECT_EQ(count, 300001);
+  EXPECT_GT(busy.layouts, 10) << "the layout ran while the lines came";
 }

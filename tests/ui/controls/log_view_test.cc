@@ -6,6 +6,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <stdexcept>
+
+#include "engine/microtask.h"
 
 #include "support/main_loop.h"
 
@@ -38,6 +41,20 @@ class LogViewTest : public ::testing::Test {
 
   // Lets the text view lay its lines out and the view settle at the end.
   void settle() { pumpFor(400ms); }
+
+  // A turn of the mouse wheel over the text, as X delivers it.
+  void wheel(GdkScrollDirection direction) {
+    GdkWindow* window = view_->textView().get_window(Gtk::TEXT_WINDOW_TEXT)->gobj();
+    GdkEvent* event = gdk_event_new(GDK_SCROLL);
+    event->scroll.window = GDK_WINDOW(g_object_ref(window));
+    event->scroll.direction = direction;
+    event->scroll.time = GDK_CURRENT_TIME;
+    event->scroll.x = event->scroll.y = 10;
+    gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+    pumpFor(20ms);
+  }
 
   Gtk::Window window_;
   engine::StreamController<std::string> lines_;
@@ -84,16 +101,21 @@ TEST_F(LogViewTest, FollowsTheEndUnlessTheUserScrolledUp) {
     EXPECT_TRUE(view.isAtEnd()) << "after line " << i;
   }
 
-  adjustment->set_value(std::round(adjustment->get_upper() / 3));  // the view scrolls by whole pixels
+  // GTK moves the view on its own while it lays lines out; only the user's own scroll stops it
+  // from following.
+  for (int i = 0; i < 5; ++i) wheel(GDK_SCROLL_UP);
+  settle();
+  ASSERT_FALSE(view.isAtEnd());
   const double readingAt = adjustment->get_value();
   add(210, 260);
   ASSERT_TRUE(runUntil([&] { return view.lineCount() == 260; }));
   settle();
-  EXPECT_EQ(adjustment->get_value(), readingAt);
+  EXPECT_NEAR(adjustment->get_value(), readingAt, 0.5);
   EXPECT_FALSE(view.isAtEnd());
 
   // Back at the end, the view follows again.
-  adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+  for (int i = 0; i < 200 && !view.isAtEnd(); ++i) wheel(GDK_SCROLL_DOWN);
+  ASSERT_TRUE(view.isAtEnd());
   add(260, 270);
   ASSERT_TRUE(runUntil([&] { return view.lineCount() == 270; }));
   settle();
@@ -108,6 +130,75 @@ TEST_F(LogViewTest, KeepsOnlyTheNewestLinesPastItsCap) {
   ASSERT_TRUE(runUntil([&] { return view.text().find("line 8") != Glib::ustring::npos; }));
   EXPECT_EQ(view.lineCount(), 5);
   EXPECT_EQ(view.text(), "line 4\nline 5\nline 6\nline 7\nline 8");
+}
+
+// Long lines are bounded by their characters as well: the oldest whole lines leave first.
+TEST_F(LogViewTest, KeepsWithinItsCharactersDroppingTheOldestLines) {
+  view_ = Gtk::make_managed<LogView>(lines_.stream(), ornifel_controls::LogViewStyle{}, 1000, 2500);
+  window_.add(*view_);
+  window_.show_all();
+  for (int i = 0; i < 10; ++i) lines_.add(std::to_string(i) + std::string(999, 'x'));  // 1000 each
+  ASSERT_TRUE(runUntil([&] { return view_->pendingLines() == 0 && view_->text().find("9x") != Glib::ustring::npos; }));
+  EXPECT_LE(view_->buffer()->get_char_count(), 2500);
+  EXPECT_EQ(view_->lineCount(), 2);
+  EXPECT_EQ(view_->text(), "8" + std::string(999, 'x') + "\n9" + std::string(999, 'x'));
+}
+
+// While no frame comes (the loop runs only the deliveries), what waits for the view is bounded
+// by the view's own caps and keeps the newest lines.
+TEST_F(LogViewTest, LinesWaitingForAFrameStayWithinTheCaps) {
+  auto& view = show(50);
+  for (int i = 0; i < 20000; ++i) lines_.add("line " + std::to_string(i));
+  engine::drainMicrotasks();
+  EXPECT_LE(view.pendingLines(), 50u);
+  EXPECT_LE(view.pendingChars(), 50u * 12);
+  ASSERT_TRUE(runUntil([&] { return view.pendingLines() == 0; }));
+  std::string expected;
+  for (int i = 19950; i < 20000; ++i) expected += (expected.empty() ? "" : "\n") + ("line " + std::to_string(i));
+  EXPECT_EQ(view.text(), expected);
+}
+
+TEST_F(LogViewTest, OpenedAfterLinesHaveArrivedItShowsTheNewestAtTheBottom) {
+  auto& view = show();
+  view.hide();
+  add(0, 3000);
+  ASSERT_TRUE(runUntil([&] { return view.lineCount() == 3000; }));
+  view.show();
+  ASSERT_TRUE(runUntil([&] { return view.get_mapped(); }));
+  settle();
+  Gdk::Rectangle visible;
+  view.textView().get_visible_rect(visible);
+  Gtk::TextBuffer::iterator bottom;
+  int top = 0;
+  view.textView().get_line_at_y(bottom, visible.get_y() + visible.get_height() - 1, top);
+  EXPECT_EQ(bottom.get_line(), 2999) << "the view shows line " << bottom.get_line() << " at its bottom";
+  EXPECT_TRUE(view.isAtEnd());
+}
+
+// A log reads left to right also in a right-to-left language; and an error on its stream is
+// its owner's to report: the view says nothing of it, so the error is logged once.
+TEST(LogViewAloneTest, ReadsLeftToRightAndLeavesTheStreamsErrorsToItsOwner) {
+  if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
+  const GtkTextDirection before = gtk_widget_get_default_direction();
+  gtk_widget_set_default_direction(GTK_TEXT_DIR_RTL);
+  engine::StreamController<std::string> lines;
+  int reported = 0;
+  auto previous = engine::setUncaughtErrorHandler([&](std::exception_ptr) { ++reported; });
+  {
+    Gtk::Window window;
+    auto* view = Gtk::make_managed<LogView>(lines.stream());
+    window.add(*view);
+    window.show_all();
+    EXPECT_EQ(view->get_direction(), Gtk::TEXT_DIR_LTR);
+    EXPECT_EQ(view->textView().get_direction(), Gtk::TEXT_DIR_LTR);
+    lines.addError(std::make_exception_ptr(std::runtime_error("not UTF-8")));
+    lines.add("after");
+    EXPECT_TRUE(runUntil([&] { return view->lineCount() == 1; }));
+    pumpFor(50ms);
+  }
+  engine::setUncaughtErrorHandler(previous);
+  gtk_widget_set_default_direction(before);
+  EXPECT_EQ(reported, 0);
 }
 
 TEST_F(LogViewTest, ShowsNulAndMalformedBytesInsteadOfRefusingTheLines) {

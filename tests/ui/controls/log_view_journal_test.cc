@@ -1,0 +1,103 @@
+// The journal read from a real pipe and shown in a log view in a real window, as fast as a
+// process can write it.
+#include <gio/gunixinputstream.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "app/services/journal.h"
+#include "controls/log_view.h"
+#include "support/main_loop.h"
+
+using namespace std::chrono_literals;
+using ornifel_controls::LogView;
+using testing_support::runUntil;
+
+namespace {
+
+struct Feeder {
+  explicit Feeder(const char* script) {
+    GError* error = nullptr;
+    process = g_subprocess_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE, &error, "/bin/sh", "-c", script, nullptr);
+    if (!process) ADD_FAILURE() << error->message;
+  }
+  ~Feeder() {
+    if (!process) return;
+    g_subprocess_force_exit(process);
+    g_subprocess_wait(process, nullptr, nullptr);
+    g_object_unref(process);
+  }
+  GInputStream* output() const { return g_subprocess_get_stdout_pipe(process); }
+  GSubprocess* process = nullptr;
+};
+
+}  // namespace
+
+TEST(LogViewJournalTest, TwoHundredThousandNumberedLinesEndWithExactlyTheNewestInOrder) {
+  if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
+  Feeder feeder("seq 0 199999 | sed 's/^/numbered line /'");
+  ASSERT_NE(feeder.process, nullptr);
+  setup_app::JournalService journal(feeder.output());
+  Gtk::Window window;
+  auto* view = Gtk::make_managed<LogView>(journal.stream());
+  window.set_default_size(800, 400);
+  window.add(*view);
+  window.show_all();
+
+  const auto lastLine = [&] {
+    auto buffer = view->buffer();
+    return std::string(buffer->get_text(buffer->get_iter_at_line(buffer->get_line_count() - 1), buffer->end()));
+  };
+  ASSERT_TRUE(runUntil([&] { return view->pendingLines() == 0 && lastLine() == "numbered line 199999"; }, 120s))
+      << "last line: " << lastLine();
+  std::string expected;
+  expected.reserve(22u * LogView::kMaxLines);
+  for (int i = 200000 - LogView::kMaxLines; i < 200000; ++i) {
+    if (!expected.empty()) expected += '\n';
+    expected += "numbered line " + std::to_string(i);
+  }
+  const std::string shown = view->text();
+  EXPECT_EQ(view->lineCount(), LogView::kMaxLines);
+  EXPECT_TRUE(shown == expected) << "the view starts with \"" << shown.substr(0, 40) << "\"";
+}
+
+// 40,000 lines of 64 KiB: each reaches the view cut to a few KiB, the view stays within its
+// characters, and the window goes on drawing frames while the lines come.
+TEST(LogViewJournalTest, LongLinesAreCutAndTheWindowKeepsDrawing) {
+  if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
+  Feeder feeder(
+      "yes \"$(head -c 65535 /dev/zero | tr '\\0' x)\" | head -n 40000; echo 'the end'");
+  ASSERT_NE(feeder.process, nullptr);
+  setup_app::JournalService journal(feeder.output());
+  Gtk::Window window;
+  auto* view = Gtk::make_managed<LogView>(journal.stream());
+  window.set_default_size(800, 400);
+  window.add(*view);
+  window.show_all();
+  ASSERT_TRUE(runUntil([&] { return view->get_mapped(); }));
+
+  int frames = 0;
+  const guint tick = gtk_widget_add_tick_callback(
+      GTK_WIDGET(window.gobj()),
+      [](GtkWidget*, GdkFrameClock*, gpointer data) -> gboolean {
+        ++*static_cast<int*>(data);
+        return G_SOURCE_CONTINUE;
+      },
+      &frames, nullptr);
+  int lines = 0;
+  auto count = journal.stream().listen([&](const std::string& line) {
+    ++lines;
+    EXPECT_LE(line.size(), setup_app::JournalDecoder::kMaxLineLength + setup_app::JournalDecoder::kCutMark.size());
+  });
+  const auto lastLine = [&] {
+    auto buffer = view->buffer();
+    return std::string(buffer->get_text(buffer->get_iter_at_line(buffer->get_line_count() - 1), buffer->end()));
+  };
+  ASSERT_TRUE(runUntil([&] { return view->pendingLines() == 0 && lastLine() == "the end"; }, 300s))
+      << lines << " lines taken in";
+  gtk_widget_remove_tick_callback(GTK_WIDGET(window.gobj()), tick);
+  EXPECT_EQ(lines, 40001);
+  EXPECT_GT(frames, 10);
+  EXPECT_LE(static_cast<std::size_t>(view->buffer()->get_char_count()), LogView::kMaxChars);
+}
