@@ -62,8 +62,9 @@ TEST(LogViewJournalTest, TwoHundredThousandNumberedLinesEndWithExactlyTheNewestI
   EXPECT_TRUE(shown == expected) << "the view starts with \"" << shown.substr(0, 40) << "\"";
 }
 
-// 40,000 lines of 64 KiB: each reaches the view cut to a few KiB, the view stays within its
-// characters, and the window goes on drawing frames while the lines come.
+// 40,000 lines of 64 KiB, while the journal is hidden as it is until the user asks for it: each
+// reaches the view cut to a few KiB, the view stays within its characters, and the window goes
+// on drawing frames while the lines come.
 TEST(LogViewJournalTest, LongLinesAreCutAndTheWindowKeepsDrawing) {
   if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
   Feeder feeder(
@@ -75,7 +76,8 @@ TEST(LogViewJournalTest, LongLinesAreCutAndTheWindowKeepsDrawing) {
   window.set_default_size(800, 400);
   window.add(*view);
   window.show_all();
-  ASSERT_TRUE(runUntil([&] { return view->get_mapped(); }));
+  view->hide();
+  ASSERT_TRUE(runUntil([&] { return window.get_mapped(); }));
 
   int frames = 0;
   const guint tick = gtk_widget_add_tick_callback(
@@ -85,6 +87,10 @@ TEST(LogViewJournalTest, LongLinesAreCutAndTheWindowKeepsDrawing) {
         return G_SOURCE_CONTINUE;
       },
       &frames, nullptr);
+  // Something that asks for frames all the time, as the slide show's animations do.
+  const guint animation = gtk_widget_add_tick_callback(
+      GTK_WIDGET(window.gobj()), [](GtkWidget*, GdkFrameClock*, gpointer) -> gboolean { return G_SOURCE_CONTINUE; },
+      nullptr, nullptr);
   int lines = 0;
   auto count = journal.stream().listen([&](const std::string& line) {
     ++lines;
@@ -97,6 +103,7 @@ TEST(LogViewJournalTest, LongLinesAreCutAndTheWindowKeepsDrawing) {
   ASSERT_TRUE(runUntil([&] { return view->pendingLines() == 0 && lastLine() == "the end"; }, 300s))
       << lines << " lines taken in";
   gtk_widget_remove_tick_callback(GTK_WIDGET(window.gobj()), tick);
+  gtk_widget_remove_tick_callback(GTK_WIDGET(window.gobj()), animation);
   EXPECT_EQ(lines, 40001);
   EXPECT_GT(frames, 10);
   EXPECT_LE(static_cast<std::size_t>(view->buffer()->get_char_count()), LogView::kMaxChars);
