@@ -7,6 +7,7 @@
 #include "localizations/supported_locales.h"
 #include "localizations/system_locale.h"
 #include "localizations/toolkit_locale.h"
+#include "wizard/utils/style_sheet.h"
 #include "wizard/utils/window.h"
 
 namespace setup_app {
@@ -64,11 +65,8 @@ void OrnifelWslSetupApp::followTheme() {
 // The high-contrast theme fades dim texts (helper lines, subtitles, the disclaimer) below a
 // readable contrast; there they keep the full text colour.
 void OrnifelWslSetupApp::keepDimTextsReadable() {
-  static const Glib::RefPtr<Gtk::CssProvider> fullStrength = [] {
-    auto provider = Gtk::CssProvider::create();
-    provider->load_from_data(".dim-label { opacity: 1; }");
-    return provider;
-  }();
+  static const Glib::RefPtr<Gtk::CssProvider> fullStrength =
+      ornifel_wizard::styleSheet("app/high_contrast.css");
   auto settings = Gtk::Settings::get_default();
   auto screen = Gdk::Screen::get_default();
   if (!settings || !screen) return;

@@ -72,3 +72,29 @@ if(ORNIFEL_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -Wno-maybe-uninitialized)
   add_link_options(-fsanitize=address,undefined)
 endif()
+
+# ornifel_gresource(TARGET XML C_NAME): compiles the GResource XML (paths relative to the source
+# root, so a file's resource path is /org/ornifel/wsl_setup/ and its path in the tree) into TARGET.
+# It registers itself when the program starts: every program that links TARGET keeps it.
+find_program(GLIB_COMPILE_RESOURCES glib-compile-resources REQUIRED)
+function(ornifel_gresource target xml cname)
+  execute_process(
+    COMMAND ${GLIB_COMPILE_RESOURCES} --generate-dependencies --sourcedir=${CMAKE_SOURCE_DIR} ${xml}
+    OUTPUT_VARIABLE dependencies OUTPUT_STRIP_TRAILING_WHITESPACE
+    RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "glib-compile-resources cannot read ${xml}")
+  endif()
+  string(REPLACE "\n" ";" dependencies "${dependencies}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${xml})
+  set(source ${CMAKE_CURRENT_BINARY_DIR}/${cname}.c)
+  add_custom_command(OUTPUT ${source}
+    COMMAND ${GLIB_COMPILE_RESOURCES} --generate-source --c-name ${cname} --sourcedir=${CMAKE_SOURCE_DIR}
+            --target=${source} ${xml}
+    DEPENDS ${xml} ${dependencies}
+    COMMENT "Compiling the style sheets of ${target}"
+    VERBATIM)
+  target_sources(${target} PRIVATE ${source})
+  # A static library's member that nothing calls is left out of the link, constructor and all.
+  target_link_options(${target} INTERFACE -Wl,--undefined=${cname}_get_resource)
+endfunction()

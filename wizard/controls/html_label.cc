@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/future.h"
+#include "wizard/utils/style_sheet.h"
 #include "wizard/utils/url_launcher.h"
 
 namespace ornifel_wizard {
@@ -221,16 +222,13 @@ void nameLinks(Gtk::Label& label) {
   nameLinksNow(accessible, label.get_text());
 }
 
-HtmlLabel::HtmlLabel() : css_(Gtk::CssProvider::create()) {
+HtmlLabel::HtmlLabel() {
   set_xalign(0);
   set_line_wrap(true);
   set_line_wrap_mode(Pango::WRAP_WORD_CHAR);  // a long address breaks anywhere
   get_style_context()->add_class("html-label");
-  // Links in the body colour, like the rest of the sentence, in the light and the dark theme.
-  css_->load_from_data(
-      "label.html-label link, label.html-label link:hover, label.html-label link:visited {"
-      " color: @theme_fg_color; }");
-  get_style_context()->add_provider(css_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  get_style_context()->add_provider(styleSheet("wizard/controls/html_label.css"),
+                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   // A click on a link, or Enter while it has the focus: opened in the desktop's handler.
   signal_activate_link().connect(
       [](const Glib::ustring& uri) {

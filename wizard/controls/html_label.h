@@ -3,7 +3,6 @@
 // breaks, bold and italic. Links read like the text around them (body colour, no underline)
 // and open in the desktop's handler on a click or on Enter while focused.
 
-#include <gtkmm/cssprovider.h>
 #include <gtkmm/label.h>
 
 #include <string>
@@ -31,7 +30,6 @@ class HtmlLabel : public Gtk::Label {
 
  private:
   std::string html_;
-  Glib::RefPtr<Gtk::CssProvider> css_;
 };
 
 }  // namespace ornifel_wizard

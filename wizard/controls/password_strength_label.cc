@@ -2,6 +2,8 @@
 
 #include <gtkmm/stylecontext.h>
 
+#include "wizard/utils/style_sheet.h"
+
 namespace ornifel_wizard {
 namespace {
 
@@ -10,10 +12,9 @@ constexpr const char* kStrongClass = "strong-password";
 }  // namespace
 
 PasswordStrengthLabel::PasswordStrengthLabel(PasswordStrength strength, PasswordStrengthTexts texts)
-    : strength_(strength), texts_(std::move(texts)), css_(Gtk::CssProvider::create()) {
-  // The green of the success mark, 0xFF0E8420.
-  css_->load_from_data("label.strong-password { color: #0e8420; }");
-  get_style_context()->add_provider(css_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    : strength_(strength), texts_(std::move(texts)) {
+  get_style_context()->add_provider(styleSheet("wizard/controls/password_strength_label.css"),
+                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   refresh();
 }
 

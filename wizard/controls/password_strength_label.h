@@ -1,7 +1,6 @@
 #pragma once
 // The password field's success mark: how strong the typed password is, in words and colour.
 
-#include <gtkmm/cssprovider.h>
 #include <gtkmm/label.h>
 
 #include <string>
@@ -41,7 +40,6 @@ class PasswordStrengthLabel : public Gtk::Label {
 
   PasswordStrength strength_;
   PasswordStrengthTexts texts_;
-  Glib::RefPtr<Gtk::CssProvider> css_;
 };
 
 }  // namespace ornifel_wizard

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "wizard/navigator.h"
+#include "wizard/utils/style_sheet.h"
 
 namespace ornifel_wizard {
 
@@ -70,15 +71,8 @@ WizardPage::WizardPage(std::shared_ptr<PageModel> model)
   failureLabel_.set_line_wrap(true);
   failureLabel_.set_xalign(0);
   failureIcon_.set_from_icon_name("dialog-error-symbolic", Gtk::ICON_SIZE_LARGE_TOOLBAR);
-  {
-    // The theme draws the strip's content in its plain text colour; the mark says "error".
-    static const Glib::RefPtr<Gtk::CssProvider> errorColour = [] {
-      auto provider = Gtk::CssProvider::create();
-      provider->load_from_data("* { color: @error_color; }");
-      return provider;
-    }();
-    failureIcon_.get_style_context()->add_provider(errorColour, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  }
+  failureIcon_.get_style_context()->add_provider(styleSheet("wizard/controls/wizard_page.css"),
+                                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   auto* content = static_cast<Gtk::Box*>(failureStrip_.get_content_area());
   content->set_spacing(12);
   content->pack_start(failureIcon_, Gtk::PACK_SHRINK);

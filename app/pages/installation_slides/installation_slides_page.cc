@@ -14,6 +14,7 @@
 #include "logger/logger.h"
 #include "service/service_registry.h"
 #include "wizard/locale_scope.h"
+#include "wizard/utils/style_sheet.h"
 
 namespace setup_app {
 
@@ -24,24 +25,14 @@ const ornifel_logger::Logger& log() {
   return logger;
 }
 
-constexpr char kPageStyles[] = R"css(
-.installation-status {
-  padding: 6px 12px;
-}
-.installation-status image.error,
-.installation-status label.error {
-  color: @error_color;
-}
-)css";
-
 void installPageStyles() {
   static GdkScreen* installedOn = nullptr;
   auto screen = Gdk::Screen::get_default();
   if (!screen || screen->gobj() == installedOn) return;
   installedOn = screen->gobj();
-  auto provider = Gtk::CssProvider::create();
-  provider->load_from_data(kPageStyles);
-  Gtk::StyleContext::add_provider_for_screen(screen, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  Gtk::StyleContext::add_provider_for_screen(
+      screen, ornifel_wizard::styleSheet("app/pages/installation_slides/installation_slides_page.css"),
+      GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
 // The theme's large body text: a seventh larger than its body text.

@@ -10,6 +10,7 @@
 #include "logger/logger.h"
 #include "wizard/controls/html_label.h"
 #include "wizard/locale_scope.h"
+#include "wizard/utils/style_sheet.h"
 #include "wizard/utils/url_launcher.h"
 
 namespace setup_app {
@@ -20,53 +21,6 @@ const ornifel_logger::Logger& log() {
   static const ornifel_logger::Logger logger("installation_slides");
   return logger;
 }
-
-// Sizes follow the toolkit's type scale: body 14, large body 16, large title 22, large headline 32
-// (pixels at the standard 96 dpi). They are given in points, which follow the desktop's text size.
-constexpr char kStyles[] = R"css(
-.slide-title-bar {
-  background-color: @theme_bg_color;
-  border-bottom: 1px solid @borders;
-}
-.slide-title-bar label {
-  color: @theme_fg_color;
-  font-weight: bold;
-  font-size: 1.15em;
-}
-.slide label.slide-heading {
-  font-size: 24pt;
-  color: #ffffff;
-}
-.slide label.slide-body {
-  font-size: 16.5pt;
-  color: #ffffff;
-}
-.slide label.slide-body-large {
-  font-size: 12pt;
-  color: #ffffff;
-}
-.slide label link,
-.slide label link:visited,
-.slide label link:hover {
-  color: #ffffff;
-}
-.error-screen {
-  background-color: #ffffff;
-}
-.error-screen .slide label.slide-heading,
-.error-screen .slide label.slide-body,
-.error-screen .slide label.slide-body-large,
-.error-screen .slide image {
-  color: #1d1d1d;
-}
-label.code-label {
-  font-family: "Ornifel Mono", monospace;
-  font-size: 12pt;
-  background-color: @theme_selected_bg_color;
-  color: @theme_selected_fg_color;
-  padding: 1px 6px;
-}
-)css";
 
 Glib::ustring markupOf(const std::vector<SlideSpan>& spans, const AppLocalizations& l10n) {
   Glib::ustring markup;
@@ -111,9 +65,9 @@ void installSlideStyles() {
   auto screen = Gdk::Screen::get_default();
   if (!screen || screen->gobj() == installedOn) return;
   installedOn = screen->gobj();
-  auto provider = Gtk::CssProvider::create();
-  provider->load_from_data(kStyles);
-  Gtk::StyleContext::add_provider_for_screen(screen, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  Gtk::StyleContext::add_provider_for_screen(
+      screen, ornifel_wizard::styleSheet("app/pages/installation_slides/slides.css"),
+      GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
 // ---- CodeLabel ----
