@@ -1,9 +1,13 @@
 #include "wizard/controls/titled_check_box.h"
 
+#include "wizard/utils/style_sheet.h"
+
 namespace ornifel_wizard {
 
 TitledCheckBox::TitledCheckBox() {
   get_style_context()->add_class("titled-check-box");
+  useMarksForScale();
+  property_scale_factor().signal_changed().connect([this] { useMarksForScale(); });
   set_halign(Gtk::ALIGN_START);
   set_valign(Gtk::ALIGN_START);
   for (Gtk::Label* line : {&title_, &subtitle_}) {
@@ -25,6 +29,15 @@ TitledCheckBox::TitledCheckBox() {
   signal_toggled().connect([this] {
     if (!settingState_) changedByUser_.emit(get_active());
   });
+}
+
+void TitledCheckBox::useMarksForScale() {
+  auto marks = styleSheet(get_scale_factor() >= 2 ? "wizard/controls/titled_check_box@2x.css"
+                                                  : "wizard/controls/titled_check_box.css");
+  if (marks == marks_) return;
+  if (marks_) get_style_context()->remove_provider(marks_);
+  marks_ = marks;
+  get_style_context()->add_provider(marks_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
 void TitledCheckBox::setTitle(const Glib::ustring& title) {

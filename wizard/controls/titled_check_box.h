@@ -5,6 +5,7 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/checkbutton.h>
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/label.h>
 
 namespace ornifel_wizard {
@@ -25,6 +26,10 @@ class TitledCheckBox : public Gtk::CheckButton {
   const Gtk::Label& subtitleLabel() const { return subtitle_; }
 
  private:
+  // The check marks' pictures for the screen's scale.
+  void useMarksForScale();
+
+  Glib::RefPtr<Gtk::CssProvider> marks_;
   Gtk::Box lines_{Gtk::ORIENTATION_VERTICAL, 2};
   Gtk::Label title_;
   Gtk::Label subtitle_;

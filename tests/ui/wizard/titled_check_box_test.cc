@@ -3,6 +3,11 @@
 
 #include <gtkmm/window.h>
 
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "support/device_pixels.h"
 #include "support/main_loop.h"
 #include "support/ui_input.h"
 #include "wizard/controls/titled_check_box.h"
@@ -59,4 +64,32 @@ TEST_F(TitledCheckBoxTest, ClickAnywhereAndSpaceToggleButTheModelsStateIsNotRepo
   pressKey(box_, GDK_KEY_space);
   EXPECT_TRUE(box_.isChecked());
   EXPECT_EQ(reported_, (std::vector<bool>{false, true}));
+}
+
+// Run on its own by CTest, at scale 1 and 2, in a process that has drawn nothing else: a ticked
+// box and one half ticked draw their marks, in the look's colours, without the SVG stack.
+TEST_F(TitledCheckBoxTest, DrawsItsMarksWithoutTheSvgStack) {
+  if (!g_getenv("ORNIFEL_FRESH_PROCESS")) GTEST_SKIP() << "needs a process that has drawn nothing else";
+  const int scale = box_.get_scale_factor();
+  const auto marked = [&](bool active, bool inconsistent) {
+    box_.setChecked(active);
+    box_.set_inconsistent(inconsistent);
+    pumpFor(std::chrono::milliseconds(30));
+    return testing_support::drawAtScale(box_, scale);
+  };
+  const auto differing = [](const Cairo::RefPtr<Cairo::ImageSurface>& a, const Cairo::RefPtr<Cairo::ImageSurface>& b) {
+    int count = 0;
+    for (int y = 0; y < a->get_height(); ++y)
+      for (int x = 0; x < a->get_width(); ++x)
+        if (std::memcmp(a->get_data() + y * a->get_stride() + x * 4, b->get_data() + y * b->get_stride() + x * 4, 4))
+          ++count;
+    return count;
+  };
+  const auto empty = marked(false, false);
+  const auto ticked = marked(true, false);
+  const auto half = marked(false, true);
+  EXPECT_GT(differing(empty, ticked), 10 * scale * scale) << "a tick is drawn";
+  EXPECT_GT(differing(ticked, half), 10 * scale * scale) << "a dash is drawn";
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) EXPECT_EQ(line.find("/librsvg"), std::string::npos) << line;
 }
