@@ -5,9 +5,10 @@ misbehaves at one place at a time, every kind of fault at every place.
 Each case is a fresh program (own runtime folder, log, received record) driven through AT-SPI.
 It counts as crashed when the program died by a signal or a sanitizer reported, as hung when an
 accessibility query took over 1 s or the close did not end the program within 5 s, and as
-survived otherwise; a survivor's failed checks are listed with it. The table of fault x place
-goes to standard output and to <out>/table.txt; its last line holds the totals. The exit status
-is 0 only when every case survived with every check met.
+survived otherwise; a survivor's failed checks are listed with it (one of them: the wizard's
+peak resident memory over the bound, which the column "bounded memory" shows for each row). The
+table of fault x place goes to standard output and to <out>/table.txt; its last line holds the
+totals. The exit status is 0 only when every case survived with every check met.
 
 Cases run in parallel workers, each under its own X server and D-Bus session:
   run_robustness.py --binary build/bin/ornifel_wsl_setup --dev build/tools/dev --out build/robustness
