@@ -7,14 +7,16 @@
 #include "localizations/supported_locales.h"
 #include "localizations/system_locale.h"
 #include "localizations/toolkit_locale.h"
+#include "logger/logger.h"
 #include "wizard/utils/style_sheet.h"
 #include "wizard/utils/window.h"
 
 namespace setup_app {
 
-OrnifelWslSetupApp::OrnifelWslSetupApp(std::shared_ptr<AppModelHolder> model)
+OrnifelWslSetupApp::OrnifelWslSetupApp(std::shared_ptr<AppModelHolder> model, std::shared_ptr<FailureService> failures)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
       model_(std::move(model)),
+      failures_(std::move(failures)),
       locale_(std::make_shared<ornifel_wizard::LocaleHolder>(ornifel_localizations::platformLocale())) {
   ornifel_wizard::provideLocale(*this, locale_);
   provideAppModel(*this, model_);
@@ -25,9 +27,17 @@ OrnifelWslSetupApp::OrnifelWslSetupApp(std::shared_ptr<AppModelHolder> model)
   keepDimTextsReadable();
   modelChanged_ = model_->listen([this] { build(); });
   build();
+  if (failures_) {
+    failureReported_ = failures_->onFailure([this](const Failure& failure) {
+      // The slides show their own failures, in their overlay.
+      if (!failures_->isClaimed()) showFailure(failure);
+    });
+    if (failures_->failure() && !failures_->isClaimed()) showFailure(*failures_->failure());
+  }
 }
 
 OrnifelWslSetupApp::~OrnifelWslSetupApp() {
+  failureReported_.disconnect();
   modelChanged_.disconnect();
   themeNameChanged_.disconnect();
 }
@@ -132,6 +142,24 @@ void OrnifelWslSetupApp::showContent(Gtk::Widget* content) {
   content_ = content;
   pack_start(*content_, Gtk::PACK_EXPAND_WIDGET);
   content_->show_all();
+  // Under the failure view, whatever comes stays out of sight.
+  if (failureView_) content_->hide();
+}
+
+// In place of whatever shows: the content stays (hidden), so pages and their models end as
+// they would, with the orderly close.
+void OrnifelWslSetupApp::showFailure(const Failure& failure) {
+  if (failureView_) return;
+  ornifel_logger::Logger("app").info("Showing the failure view");
+  failureView_ = Gtk::make_managed<FailureView>(failure, FailureDetailsSettings{
+                                                             .reconfigure = failures_->reconfigure(),
+                                                             .distroName = failures_->distroName(),
+                                                             .logPath = ornifel_logger::Logger::filePath(),
+                                                         });
+  if (content_) content_->hide();
+  pack_start(*failureView_, Gtk::PACK_EXPAND_WIDGET);
+  failureView_->show();
+  failureView_->details().closeButton().grab_focus();
 }
 
 }  // namespace setup_app

@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "app/app_model.h"
+#include "app/failure_view.h"
+#include "app/services/failure_service.h"
 #include "app/splash_screen.h"
 #include "app/wizard.h"
 #include "wizard/locale_scope.h"
@@ -16,7 +18,8 @@ namespace setup_app {
 
 class OrnifelWslSetupApp : public Gtk::Box {
  public:
-  explicit OrnifelWslSetupApp(std::shared_ptr<AppModelHolder> model);
+  // `failures` (may be null) brings the failure view up in place of the content.
+  explicit OrnifelWslSetupApp(std::shared_ptr<AppModelHolder> model, std::shared_ptr<FailureService> failures = nullptr);
   ~OrnifelWslSetupApp() override;
 
   // The view that stands for the wizard for `model`: null while the server has not answered
@@ -24,6 +27,10 @@ class OrnifelWslSetupApp : public Gtk::Box {
   Gtk::Widget* buildWizard(const AppModel& model);
 
   const std::shared_ptr<ornifel_wizard::LocaleHolder>& locale() const { return locale_; }
+  // The failure view, once a failure that no page shows itself has come; null before.
+  FailureView* failureView() { return failureView_; }
+  // What the window shows under the failure view (the splash, the blank view or the wizard).
+  Gtk::Widget* content() { return content_; }
 
  private:
   void build();
@@ -33,11 +40,15 @@ class OrnifelWslSetupApp : public Gtk::Box {
   void applyTitle(const ornifel_wizard::Locale& locale);
   void followTheme();
   void keepDimTextsReadable();
+  void showFailure(const Failure& failure);
 
   std::shared_ptr<AppModelHolder> model_;
   std::shared_ptr<ornifel_wizard::LocaleHolder> locale_;
   sigc::connection modelChanged_;
   sigc::connection themeNameChanged_;
+  std::shared_ptr<FailureService> failures_;
+  sigc::connection failureReported_;
+  FailureView* failureView_ = nullptr;
   Gtk::Widget* content_ = nullptr;
   // Made once and kept across rebuilds, so its stack stays; owned by the box or the splash.
   OrnifelWslSetupWizard* wizard_ = nullptr;

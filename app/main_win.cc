@@ -6,10 +6,12 @@
 
 #include "app/app.h"
 #include "app/app_model.h"
+#include "app/services/failure_service.h"
 #include "app/services/journal.h"
 #include "app/services/language_fallback.h"
 #include "app/services/named_event.h"
 #include "app/services/server_startup.h"
+#include "app/services/server_watch.h"
 #include "app/services/tcp_socket.h"
 #include "client/client.h"
 #include "client/server.h"
@@ -108,6 +110,11 @@ engine::Future<void> main(LaunchSettings settings) {
     ornifel_service::registerService<JournalService>([] { return std::make_shared<JournalService>(); });
   auto startup = std::make_shared<ServerStartup>(settings.distroName);
   ornifel_service::registerServiceInstance(startup);
+  auto failures = std::make_shared<FailureService>(settings.reconfigure, settings.distroName);
+  ornifel_service::registerServiceInstance(failures);
+  auto watch = std::make_shared<ServerWatch>(failures);
+  ornifel_service::registerServiceInstance(watch);
+  watch->watch(process, monitor);
 
   auto model = std::make_shared<AppModelHolder>(AppModel{
       .variant = std::nullopt,
@@ -119,17 +126,18 @@ engine::Future<void> main(LaunchSettings settings) {
 
   // Named futures: GCC 12 mishandles objects made for a call inside a co_await expression.
   engine::Future<std::optional<bool>> serverReady =
-      ornifel_wizard::runWizardApp([model] { return Gtk::make_managed<OrnifelWslSetupApp>(model); }, settings,
-                                   client, monitor, server);
+      ornifel_wizard::runWizardApp([model, failures] { return Gtk::make_managed<OrnifelWslSetupApp>(model, failures); },
+                                   settings, client, monitor, server);
   std::optional<bool> ready;
   try {
     ready = co_await serverReady;
   } catch (...) {
-    // The first page shows the error screen; the error still reaches the log as uncaught.
-    startup->reportFailure();
+    // The failure shows where the user waits; the error still reaches the log as uncaught.
+    failures->report(Failure{.kind = FailureKind::serverDidNotStart});
     throw;
   }
   if (!ready) co_return;  // closed before the server was started
+  watch->serverIsUp();
 
   engine::Future<Variant> variantAnswered = client->variant();
   const Variant variant = co_await variantAnswered;

@@ -1,6 +1,8 @@
 #pragma once
 // Follows the installer server's application state with a long poll and publishes every change.
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -34,6 +36,20 @@ class PendrelStatusMonitor {
   // Whether the monitor stopped itself because the server reached DONE or EXITED: its status
   // then reads none, as before a first answer, but no event will follow.
   bool hasFinished() const;
+
+  // When the long poll ends without a status (no answer, not 200, a dropped exchange, an answer
+  // that cannot be read), the monitor asks every `probeInterval` with a plain status request of
+  // at most `probeTimeout` whether the server is still there; a readable answer resumes the long
+  // poll. Not back within `lostAfter` of the poll's end, the server counts as lost.
+  struct ProbeTimings {
+    std::chrono::milliseconds probeInterval = std::chrono::seconds(5);
+    std::chrono::milliseconds probeTimeout = std::chrono::seconds(10);
+    std::chrono::milliseconds lostAfter = std::chrono::seconds(20);
+  };
+  void setProbeTimings(ProbeTimings timings);
+  // `listener` runs once, when the server is found lost.
+  void onLost(std::function<void()> listener);
+  bool isLost() const;
 
   struct State;
 

@@ -30,6 +30,7 @@ struct Root {
   int threshold = kUnsetThreshold;
   std::unique_ptr<ConsoleOutput> console;
   std::unique_ptr<RotatingFileOutput> file;
+  std::string filePath;  // as given to setup()
   std::vector<LogOutput*> outputs;
   std::map<std::string, std::unique_ptr<const std::string>, std::less<>> names;
 };
@@ -172,7 +173,9 @@ void Logger::setup(std::optional<LogLevel> level, const std::string& path) {
     if (!r.file) {
       const std::string target = path + "." + std::to_string(::getpid());
       attachFileOutput(target);
+      r.filePath = target;  // without the link, the file itself
       linkTo(path, target);
+      r.filePath = path;
     }
     const std::string message = "Logging to " + path;
     r.console->write(LogRecord(LogLevel::info, name, message));
@@ -180,6 +183,12 @@ void Logger::setup(std::optional<LogLevel> level, const std::string& path) {
     const std::string message = "Logging to " + path + " failed (" + error.what() + ")";
     r.console->write(LogRecord(LogLevel::error, name, message));
   }
+}
+
+std::optional<std::string> Logger::filePath() {
+  const Root& r = root();
+  if (!r.file) return std::nullopt;
+  return r.filePath;
 }
 
 }  // namespace ornifel_logger

@@ -91,6 +91,8 @@ class Logger {
   // path + "." + pid with the path as a symbolic link to it) on the first call. A file-system
   // failure is reported on the console and logging goes on without the file.
   static void setup(std::optional<LogLevel> level, const std::string& path);
+  // The path given to setup() while a log file is being written; none without one.
+  static std::optional<std::string> filePath();
 
  private:
   const std::string* name_;

@@ -311,6 +311,16 @@ engine::Future<void> PendrelProcess::noteEnd(std::shared_ptr<GSubprocess> child)
   self->ended_ = g_subprocess_get_if_signaled(process)
                      ? "was killed by signal " + std::to_string(g_subprocess_get_term_sig(process))
                      : "ended with status " + std::to_string(g_subprocess_get_exit_status(process));
+  auto listeners = std::move(self->endedListeners_);
+  for (auto& listener : listeners) listener();
+}
+
+void PendrelProcess::onEnded(std::function<void()> listener) {
+  if (ended_) {
+    listener();
+    return;
+  }
+  endedListeners_.push_back(std::move(listener));
 }
 
 engine::Future<void> PendrelProcess::stop() {

@@ -64,6 +64,8 @@ class PendrelProcess : public std::enable_shared_from_this<PendrelProcess> {
   bool stopRequested() const { return stopRequested_; }
   // Once the launcher has ended: how, e.g. "ended with status 1" or "was killed by signal 9".
   const std::optional<std::string>& ended() const { return ended_; }
+  // `listener` runs once the launcher has ended (at once when it already has).
+  void onEnded(std::function<void()> listener);
 
   // Whether `commandLine` (as in /proc/PID/cmdline) is this launcher running this server in
   // this distribution; later arguments (port, options) may differ from one run to the next.
@@ -98,6 +100,7 @@ class PendrelProcess : public std::enable_shared_from_this<PendrelProcess> {
   bool started_ = false;
   bool stopRequested_ = false;
   std::optional<std::string> ended_;
+  std::vector<std::function<void()>> endedListeners_;
   // Completes when `stop` is first called: wakes a start that waits for the before-start signal.
   engine::Completer<void> stopRequest_;
   // Completes when the start under way has ended, whichever way.

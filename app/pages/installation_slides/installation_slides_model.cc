@@ -27,10 +27,15 @@ bool isErrorState(InstallationState state) {
 
 InstallationSlidesModel::InstallationSlidesModel(engine::Stream<std::string> journal,
                                                  std::shared_ptr<pendrel_client::PendrelStatusMonitor> monitor,
-                                                 std::shared_ptr<ServerStartup> startup)
-    : journal_(std::move(journal)), monitor_(std::move(monitor)), startup_(std::move(startup)) {}
+                                                 std::shared_ptr<FailureService> failures)
+    : journal_(std::move(journal)), monitor_(std::move(monitor)), failures_(std::move(failures)) {}
 
-InstallationSlidesModel::~InstallationSlidesModel() { startupFailed_.disconnect(); }
+InstallationSlidesModel::~InstallationSlidesModel() { failureReported_.disconnect(); }
+
+std::optional<Failure> InstallationSlidesModel::failure() const {
+  if (failures_) return failures_->failure();
+  return ownFailure_;
+}
 
 void InstallationSlidesModel::setAppModel(AppModel model) {
   appModel_ = std::move(model);
@@ -48,9 +53,10 @@ void InstallationSlidesModel::init(std::function<void()> replace) {
   if (_checkServerUp(monitor_->status())) return;
   statusSubscription_ = monitor_->onStatusChanged().listen([this](const StatusEvent& status) { onStatus(status); });
   journalSubscription_ = journal_.listen([this](const std::string& line) { onJournalLine(line); });
-  if (startup_) {
-    startupFailed_ = startup_->onFailure([this] { _setState(InstallationState::serverStartupError); });
-    if (startup_->hasFailed()) _setState(InstallationState::serverStartupError);
+  if (failures_) {
+    claim_ = failures_->claim();
+    failureReported_ = failures_->onFailure([this](const Failure& failure) { onFailure(failure); });
+    if (failures_->failure()) onFailure(*failures_->failure());
   }
 }
 
@@ -62,7 +68,8 @@ void InstallationSlidesModel::toggleLogVisibility() {
 void InstallationSlidesModel::dispose() {
   statusSubscription_.reset();
   journalSubscription_.reset();
-  startupFailed_.disconnect();
+  failureReported_.disconnect();
+  claim_.reset();
   replace_ = nullptr;
   PageModel::dispose();
 }
@@ -83,19 +90,48 @@ void InstallationSlidesModel::_setState(InstallationState state) {
     // The model never rests in serverUp.
     state_ = InstallationState::proceedToSetup;
     journalSubscription_.reset();
-    startupFailed_.disconnect();
+    failureReported_.disconnect();
+    // The server came up after all: what the overlay showed is over, and the pages after this
+    // one are the failure view's.
+    if (failures_ && claim_) failures_->clear();
+    ownFailure_.reset();
+    claim_.reset();
     if (replace_) replace_();
   }
   notifyListeners();
 }
 
 void InstallationSlidesModel::onStatus(const StatusEvent& status) {
-  if (status && status->state() == ApplicationState::ERROR) _setState(InstallationState::serverStartupError);
+  if (status && status->state() == ApplicationState::ERROR) {
+    report(Failure::installationFailed(*status));
+    _setState(InstallationState::serverStartupError);
+  }
   _checkServerUp(status);
 }
 
 void InstallationSlidesModel::onJournalLine(const std::string& line) {
-  if (line.starts_with("Error:") || line.starts_with("ERROR:")) _setState(InstallationState::preSetupError);
+  if (line.starts_with("Error:") || line.starts_with("ERROR:")) {
+    report(Failure::installerError(line));
+    _setState(InstallationState::preSetupError);
+  }
+}
+
+// The first failure stays the one the overlay shows.
+void InstallationSlidesModel::report(Failure failure) {
+  if (failures_)
+    failures_->report(std::move(failure));
+  else if (!ownFailure_)
+    ownFailure_ = std::move(failure);
+}
+
+// A failure from elsewhere (the server did not start, was lost, another program holds its port).
+void InstallationSlidesModel::onFailure(const Failure& failure) {
+  if (state_ == InstallationState::proceedToSetup) return;
+  if (failure.kind == FailureKind::installerError)
+    _setState(InstallationState::preSetupError);
+  else if (!isErrorState(state_))
+    _setState(InstallationState::serverStartupError);
+  notifyListeners();
 }
 
 }  // namespace setup_app

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/app_model.h"
-#include "app/services/server_startup.h"
+#include "app/services/failure_service.h"
 #include "client/status_monitor.h"
 #include "engine/stream.h"
 #include "wizard/page_model.h"
@@ -24,16 +24,18 @@ bool isErrorState(InstallationState state);
 
 class InstallationSlidesModel : public ornifel_wizard::PageModel {
  public:
-  // `startup` may be null: nothing then says that the server failed to start.
+  // `failures` may be null: the page then shows only the errors it sees itself, and tells no one.
   InstallationSlidesModel(engine::Stream<std::string> journal,
                           std::shared_ptr<pendrel_client::PendrelStatusMonitor> monitor,
-                          std::shared_ptr<ServerStartup> startup = nullptr);
+                          std::shared_ptr<FailureService> failures = nullptr);
   ~InstallationSlidesModel() override;
 
   InstallationState state() const { return state_; }
   bool isLogVisible() const { return isLogVisible_; }
   const std::optional<AppModel>& appModel() const { return appModel_; }
   const engine::Stream<std::string>& journal() const { return journal_; }
+  // The failure the overlay shows (none while there is none, or without a failure service).
+  std::optional<Failure> failure() const;
 
   // Takes the application model as start-up provides it anew, then looks whether the page can go.
   void setAppModel(AppModel model);
@@ -50,14 +52,20 @@ class InstallationSlidesModel : public ornifel_wizard::PageModel {
   void _setState(InstallationState state);
   void onStatus(const pendrel_client::PendrelStatusMonitor::StatusEvent& status);
   void onJournalLine(const std::string& line);
+  void onFailure(const Failure& failure);
+  void report(Failure failure);
 
   InstallationState state_ = InstallationState::registering;
   engine::Stream<std::string> journal_;
   std::shared_ptr<pendrel_client::PendrelStatusMonitor> monitor_;
-  std::shared_ptr<ServerStartup> startup_;
+  std::shared_ptr<FailureService> failures_;
   std::optional<engine::Subscription> statusSubscription_;
   std::optional<engine::Subscription> journalSubscription_;
-  sigc::connection startupFailed_;
+  sigc::connection failureReported_;
+  // While the page shows, failures are its overlay's to show.
+  std::unique_ptr<FailureService::Claim> claim_;
+  // What the page saw itself when there is no service to keep it.
+  std::optional<Failure> ownFailure_;
   std::function<void()> replace_;
   bool isLogVisible_ = false;
   std::optional<AppModel> appModel_;
