@@ -16,8 +16,8 @@ namespace setup_app {
 OrnifelWslSetupApp::OrnifelWslSetupApp(std::shared_ptr<AppModelHolder> model, std::shared_ptr<FailureService> failures)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
       model_(std::move(model)),
-      failures_(std::move(failures)),
-      locale_(std::make_shared<ornifel_wizard::LocaleHolder>(ornifel_localizations::platformLocale())) {
+      locale_(std::make_shared<ornifel_wizard::LocaleHolder>(ornifel_localizations::platformLocale())),
+      failures_(std::move(failures)) {
   ornifel_wizard::provideLocale(*this, locale_);
   provideAppModel(*this, model_);
   ornifel_localizations::applyToolkitLocale(locale_->value());

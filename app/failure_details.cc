@@ -21,6 +21,16 @@ constexpr char kStyles[] = R"css(
 .failure-log-path {
   font-family: "Ornifel Mono", monospace;
 }
+.failure-cause {
+  font-weight: bold;
+}
+/* On the slides' white overlay, in a dark theme too. */
+.error-screen .failure-details label {
+  color: #1d1d1d;
+}
+.error-screen .failure-details label.failure-commands {
+  background-color: #ececec;
+}
 )css";
 
 void copyToClipboard(const std::string& text) {

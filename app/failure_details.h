@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/failure.h"
+#include "engine/future.h"
 
 namespace setup_app {
 

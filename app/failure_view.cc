@@ -28,7 +28,8 @@ FailureView::FailureView(const Failure& failure, FailureDetailsSettings settings
   title_.set_line_wrap(true);
   title_.set_max_width_chars(1);  // wraps at the window's width instead of widening it
   title_.get_style_context()->add_class("title-1");
-  title_.set_attributes(boldScaled(1.6));
+  Pango::AttrList titleAttributes = boldScaled(1.6);
+  title_.set_attributes(titleAttributes);
   title_.set_margin_start(kSpacing);
   title_.set_margin_end(kSpacing);
   title_.set_margin_top(kSpacing);
@@ -41,7 +42,8 @@ FailureView::FailureView(const Failure& failure, FailureDetailsSettings settings
   columns_.pack_start(face_, Gtk::PACK_SHRINK);
 
   heading_.set_xalign(0);
-  heading_.set_attributes(boldScaled(2.0));
+  Pango::AttrList headingAttributes = boldScaled(2.0);
+  heading_.set_attributes(headingAttributes);
   // The heading is the same in every language.
   heading_.set_text("Oh, no!");
   heading_.get_accessible()->set_role(Atk::ROLE_HEADING);

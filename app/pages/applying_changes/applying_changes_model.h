@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "app/services/failure_service.h"
+#include "app/services/server_watch.h"
 #include "client/client.h"
 #include "client/status_monitor.h"
 #include "engine/stream.h"
@@ -14,11 +16,14 @@ namespace setup_app {
 
 class ApplyingChangesModel : public ornifel_wizard::PageModel, public ornifel_wizard::SystemShutdown {
  public:
+  // `failures` and `watch` may be null (then a failed installation is only not rebooted).
   ApplyingChangesModel(std::shared_ptr<pendrel_client::PendrelStatusMonitor> monitor,
-                       std::shared_ptr<pendrel_client::PendrelClient> client);
+                       std::shared_ptr<pendrel_client::PendrelClient> client,
+                       std::shared_ptr<FailureService> failures = nullptr, std::shared_ptr<ServerWatch> watch = nullptr);
 
   // Once, when the page starts: reboots at once when the server is already past its work,
-  // otherwise follows the monitor until it is.
+  // otherwise follows the monitor until it is. A failed installation is not rebooted: it is a
+  // failure to show.
   void init();
   void dispose() override;
 
@@ -28,8 +33,12 @@ class ApplyingChangesModel : public ornifel_wizard::PageModel, public ornifel_wi
  private:
   void onStatusChanged(const pendrel_client::PendrelStatusMonitor::StatusEvent& status);
   void requestReboot();
+  // Rebooted, or shown as the failure it is.
+  void finish(const pendrel_client::ApplicationStatus& status);
 
   std::shared_ptr<pendrel_client::PendrelStatusMonitor> monitor_;
+  std::shared_ptr<FailureService> failures_;
+  std::shared_ptr<ServerWatch> watch_;
   engine::Subscription subscription_;
   bool pendingReboot_ = true;
 };

@@ -5,10 +5,23 @@
 
 namespace setup_app {
 
+namespace {
+// Null where the program did not register one (a page tried on its own).
+template <class T>
+std::shared_ptr<T> registeredOrNull() {
+  try {
+    return ornifel_service::getService<T>();
+  } catch (const ornifel_service::ServiceRegistryError&) {
+    return nullptr;
+  }
+}
+}  // namespace
+
 ornifel_wizard::BuiltPage ApplyingChangesPage::create(const ornifel_wizard::RouteSettings&) {
   auto model = std::make_shared<ApplyingChangesModel>(
       ornifel_service::getService<pendrel_client::PendrelStatusMonitor>(),
-      ornifel_service::getService<pendrel_client::PendrelClient>());
+      ornifel_service::getService<pendrel_client::PendrelClient>(),
+      registeredOrNull<FailureService>(), registeredOrNull<ServerWatch>());
   auto* page = Gtk::make_managed<ApplyingChangesPage>(model);
   return {page, model};
 }

@@ -152,7 +152,8 @@ ornifel_wizard::BuiltPage InstallationSlidesPage::create(const ornifel_wizard::R
   auto journal = ornifel_service::getService<JournalService>();
   auto monitor = ornifel_service::getService<pendrel_client::PendrelStatusMonitor>();
   auto startup = ornifel_service::getService<ServerStartup>();
-  auto model = std::make_shared<InstallationSlidesModel>(journal->stream(), monitor, startup);
+  auto failures = ornifel_service::getService<FailureService>();
+  auto model = std::make_shared<InstallationSlidesModel>(journal->stream(), monitor, failures);
   auto* page = Gtk::make_managed<InstallationSlidesPage>(model, theSlides(), startup->distroName());
   return ornifel_wizard::BuiltPage(page, model);
 }
@@ -163,7 +164,7 @@ InstallationSlidesPage::InstallationSlidesPage(std::shared_ptr<InstallationSlide
       PageLifeCycle(*this, model),
       model_(std::move(model)),
       slideShow_(Gtk::make_managed<ornifel_controls::SlideShow>(std::vector<Gtk::Widget*>(slides.begin(), slides.end()))),
-      errorScreen_(distroName),
+      errorScreen_(FailureDetailsSettings{.distroName = distroName, .logPath = ornifel_logger::Logger::filePath()}),
       journalView_(model_->journal()),
       errorLayer_(layers_, errorScreen_),
       journalLayer_(layers_, journalView_, Slide::kTitleBarHeight) {
@@ -263,6 +264,7 @@ void InstallationSlidesPage::applyTexts() {
 void InstallationSlidesPage::update() {
   const InstallationState state = model_->state();
   const bool failed = isErrorState(state);
+  if (failed) errorScreen_.setFailure(model_->failure());
   errorLayer_.setShown(failed);
   journalLayer_.setShown(model_->isLogVisible());
   // Under the error screen or the journal, the slides are no place for the keyboard.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/pages/installation_slides/failure_overlay.h"
 #include "app/pages/installation_slides/installation_slides_model.h"
 #include "app/pages/installation_slides/slides.h"
 #include "controls/animation.h"
@@ -86,7 +87,7 @@ class InstallationSlidesPage : public Gtk::Box, public ornifel_wizard::PageLifeC
 
   InstallationSlidesModel& model() { return *model_; }
   ornifel_controls::SlideShow& slideShow() { return *slideShow_; }
-  ErrorScreen& errorScreen() { return errorScreen_; }
+  FailureOverlay& errorScreen() { return errorScreen_; }
   JournalView& journalView() { return journalView_; }
   SlideUpLayer& errorLayer() { return errorLayer_; }
   SlideUpLayer& journalLayer() { return journalLayer_; }
@@ -110,7 +111,7 @@ class InstallationSlidesPage : public Gtk::Box, public ornifel_wizard::PageLifeC
   Gtk::EventBox area_;  // its own window keeps the layers inside the slide area
   Gtk::Overlay layers_;
   ornifel_controls::SlideShow* slideShow_;
-  ErrorScreen errorScreen_;
+  FailureOverlay errorScreen_;
   JournalView journalView_;
   SlideUpLayer errorLayer_;
   SlideUpLayer journalLayer_;

@@ -275,6 +275,11 @@ void Slide::buildSpans(std::vector<SlideSpan> spans) {
   }
 }
 
+void Slide::addBelowHeading(Gtk::Widget& widget) {
+  texts_.pack_start(widget, Gtk::PACK_SHRINK);
+  texts_.reorder_child(widget, 2);  // after the spacer above the heading, and the heading
+}
+
 void Slide::applyTexts(const AppLocalizations& l10n) {
   title_.set_text(titleText_.resolve(l10n));
   heading_.set_text(headingText_.resolve(l10n));
@@ -333,30 +338,6 @@ std::vector<Slide*> theSlides() {
           SlideSpan::plain(&AppLocalizations::installationSlidesFindOutMoreText),
       }));
   return slides;
-}
-
-// ---- ErrorScreen ----
-
-std::vector<std::string> ErrorScreen::commands(const std::string& distroName) {
-  return {"$ wsl --unregister " + distroName, "$ wsl --shutdown", "$ ornifel2204.exe"};
-}
-
-ErrorScreen::ErrorScreen(const std::string& distroName) {
-  get_style_context()->add_class("error-screen");
-  auto* face = Gtk::make_managed<Gtk::Image>();
-  face->set_from_icon_name("face-sick-symbolic", Gtk::ICON_SIZE_DIALOG);
-  face->set_pixel_size(192);
-  std::vector<SlideSpan> spans{SlideSpan::plain(&AppLocalizations::installationSlidesErrorText,
-                                                SlideSpan::Style::largeBody)};
-  for (const std::string& command : commands(distroName)) {
-    spans.push_back(SlideSpan::lineBreak());
-    spans.push_back(SlideSpan::code(command));
-  }
-  // "Oh, no!" is the same in every language.
-  slide_ = Gtk::make_managed<Slide>(face, &AppLocalizations::installationSlidesErrorTitle, "Oh, no!", std::nullopt,
-                                    std::move(spans));
-  add(*slide_);
-  slide_->show();
 }
 
 }  // namespace setup_app

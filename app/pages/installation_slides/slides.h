@@ -95,6 +95,8 @@ class Slide : public Gtk::Box {
   // The widgets of the rich text, a line each: labels for text and links, CodeLabel for commands.
   const std::vector<Gtk::Widget*>& spanLines() const { return spanLines_; }
   Gtk::Widget& image() { return *image_; }
+  // Puts `widget` (managed) right below the heading.
+  void addBelowHeading(Gtk::Widget& widget);
 
  private:
   struct Line {
@@ -125,20 +127,6 @@ inline constexpr char kProductPageUrl[] = "https://ornifel.org/wsl";
 
 // The seven slides, each with its picture from the application's assets.
 std::vector<Slide*> theSlides();
-
-// Slides over the show when the installation fails: what to run to start over. The commands
-// name the distribution being set up.
-class ErrorScreen : public Gtk::EventBox {
- public:
-  explicit ErrorScreen(const std::string& distroName);
-  Slide& slide() { return *slide_; }
-
-  // The three commands, as shown.
-  static std::vector<std::string> commands(const std::string& distroName);
-
- private:
-  Slide* slide_;
-};
 
 // Installs the styles of the slides, the error screen and the page (once per screen).
 void installSlideStyles();

@@ -5,6 +5,7 @@ import os
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
@@ -100,11 +101,18 @@ class InstallationSlides(unittest.TestCase):
         self.addCleanup(w.close)
         wait_for(lambda: w.find("label", "Unpacking the distro"), 20, "the first page")
         w.set_registered()
+        # The launcher ended: the error screen comes at once, not after the readiness wait's 30 seconds.
+        started = time.time()
         wait_for(lambda: w.find("label", "Something went wrong."), 90, "the error in the status line")
+        self.assertLess(time.time() - started, 15)
         self.assertTrue(w.find("heading", "Oh, no!"))
-        self.assertTrue(w.find("label", "$ wsl --unregister " + DISTRO))
+        self.assertTrue(w.find("label", "Cause: the installer did not start"))
+        commands = "$ wsl --unregister %s\n$ wsl --shutdown\n$ ornifel2204.exe" % DISTRO
+        self.assertTrue(w.find("label", commands))
+        self.assertTrue(w.find("push button", "Copy commands"))
+        self.assertTrue(w.find("push button", "Close"))
         # The start-up's failure is still logged as it always was.
-        wait_for(lambda: "The installer server did not come up" in w.log_text(), 10, "the failure in the log")
+        wait_for(lambda: "The installer server did not come up" in w.log_text(), 60, "the failure in the log")
         wait_for(lambda: "Unhandled exception" in w.log_text(), 10, "the uncaught error in the log")
 
 

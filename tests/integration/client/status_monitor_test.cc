@@ -248,20 +248,36 @@ TEST_F(StatusMonitorTest, AServerThatHasGoneIsNoneOnce) {
   EXPECT_FALSE(monitor->status());
 }
 
-TEST_F(StatusMonitorTest, ABadAnswerWhilePollingIsAnUncaughtError) {
-  server.enqueue(reply("WAITING")).enqueue(FakeReply::text("not json"));
+// Short enough for a test; the shape of the real 5, 10 and 20 seconds.
+constexpr PendrelStatusMonitor::ProbeTimings kQuickProbes{.probeInterval = std::chrono::milliseconds(100),
+                                                          .probeTimeout = std::chrono::milliseconds(150),
+                                                          .lostAfter = std::chrono::milliseconds(600)};
+
+// An answer that cannot be read makes the status unknown, as no answer does; a plain status
+// request then finds the server there, and the long poll resumes without "cur".
+TEST_F(StatusMonitorTest, AnUnreadableAnswerMakesTheStatusUnknownAndAReadableProbeResumesThePoll) {
+  monitor->setProbeTimings(kQuickProbes);
+  server.enqueue(reply("WAITING"))
+      .enqueue(FakeReply::text("not json"))
+      .enqueue(reply("WAITING"))   // the probe
+      .enqueue(reply("RUNNING"))   // the long poll again
+      .enqueue(FakeReply::held());
+  bool lost = false;
+  monitor->onLost([&] { lost = true; });
   Recorder listener(monitor->onStatusChanged());
   EXPECT_TRUE(await(monitor->start(server.endpoint())));
-  ASSERT_TRUE(runUntil([&] { return !uncaught.errors().empty(); }));
-  EXPECT_EQ(engine::describe(uncaught.errors()[0]).typeName, "pendrel_client::FormatError");
-  settle();
-  EXPECT_EQ(listener.events(), (Events{"WAITING"})) << "the stream stays open without further events";
-  EXPECT_EQ(monitor->status(), status("WAITING"));
-  EXPECT_EQ(server.requests().size(), 2u);
-  uncaught.clear();
+  ASSERT_TRUE(runUntil([&] { return listener.events().size() == 3; }));
+  EXPECT_EQ(listener.events(), (Events{"WAITING", "null", "RUNNING"}));
+  ASSERT_TRUE(runUntil([&] { return server.heldCount() == 1; }));
+  EXPECT_EQ(server.requests()[2].target(), "/meta/status") << "the probe asks plainly";
+  EXPECT_EQ(server.requests()[3].target(), "/meta/status");
+  EXPECT_EQ(server.requests()[4].target(), "/meta/status?cur=%22RUNNING%22");
+  EXPECT_FALSE(lost);
 }
 
-TEST_F(StatusMonitorTest, AHostileAnswerWhilePollingIsAFormatErrorAndNothingMore) {
+// An answer that cannot be read, hostile ones included, is no status: none is published (the
+// window becomes closable) and the probing takes over; nothing escapes as an uncaught error.
+TEST_F(StatusMonitorTest, AHostileAnswerWhilePollingIsNoStatusAndNothingMore) {
   const std::vector<std::pair<std::string, FakeReply>> cases = {
       {"100,000 deep", FakeReply::text(std::string(100000, '[') + std::string(100000, ']'))},
       {"a number out of range", FakeReply::text(R"({"state":"RUNNING","x":-1e400})")},
@@ -274,10 +290,10 @@ TEST_F(StatusMonitorTest, AHostileAnswerWhilePollingIsAFormatErrorAndNothingMore
     hostile.enqueue(reply("WAITING")).enqueue(answer);
     Recorder listener(watcher.onStatusChanged());
     EXPECT_TRUE(await(watcher.start(hostile.endpoint())));
-    ASSERT_TRUE(runUntil([&] { return !uncaught.errors().empty(); }));
-    EXPECT_EQ(engine::describe(uncaught.errors()[0]).typeName, "pendrel_client::FormatError");
-    EXPECT_EQ(watcher.status(), status("WAITING"));
-    uncaught.clear();
+    ASSERT_TRUE(runUntil([&] { return listener.events().size() == 2; }));
+    EXPECT_EQ(listener.events(), (Events{"WAITING", "null"}));
+    EXPECT_FALSE(watcher.status());
+    EXPECT_TRUE(uncaught.errors().empty());
   }
 }
 
@@ -294,9 +310,60 @@ TEST_F(StatusMonitorTest, TheLineOfANewStatusQuotesOnlyItsStart) {
   EXPECT_EQ(lines[0], "null => " + text.substr(0, 1200) + std::string(kExcerptMark));
 }
 
-TEST_F(StatusMonitorTest, AFirstAnswerThatDoesNotDecodeFailsStart) {
+// Refused, unanswered or unreadable, every probe counts towards the time after which the server
+// is lost: also a server that still accepts connections but answers nothing.
+TEST_F(StatusMonitorTest, AServerThatStopsAnsweringIsLostOnceItsTimeIsUp) {
+  struct Case {
+    const char* name;
+    FakeReply probeReply;
+  };
+  const Case cases[] = {{"answers 500", FakeReply::text("down", 500)},
+                        {"never answers", FakeReply::held()},
+                        {"answers garbage", FakeReply::text("{")}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeServer local;
+    PendrelStatusMonitor probing;
+    probing.setProbeTimings(kQuickProbes);
+    local.enqueue(reply("RUNNING")).enqueue(FakeReply::text("", 500));
+    local.setHandler([&](const testing_support::RecordedRequest&) { return c.probeReply; });
+    int lost = 0;
+    probing.onLost([&] { ++lost; });
+    Recorder listener(probing.onStatusChanged());
+    EXPECT_TRUE(await(probing.start(local.endpoint())));
+    ASSERT_TRUE(runUntil([&] { return listener.events().size() == 2; }));
+    const auto pollEnded = std::chrono::steady_clock::now();
+    ASSERT_TRUE(runUntil([&] { return lost > 0; }, std::chrono::seconds(3)));
+    const auto after = std::chrono::steady_clock::now() - pollEnded;
+    EXPECT_GE(after, std::chrono::milliseconds(550));
+    EXPECT_LT(after, std::chrono::milliseconds(1000));
+    EXPECT_TRUE(probing.isLost());
+    EXPECT_GE(local.requests().size(), 5u) << "several probes, one every interval";
+    settle();
+    EXPECT_EQ(lost, 1);
+    EXPECT_EQ(listener.events(), (Events{"RUNNING", "null"})) << "probes change no status";
+  }
+}
+
+TEST_F(StatusMonitorTest, StopEndsTheProbing) {
+  monitor->setProbeTimings(kQuickProbes);
+  server.enqueue(reply("WAITING")).enqueue(FakeReply::text("", 500));
+  server.setHandler([](const testing_support::RecordedRequest&) { return FakeReply::held(); });
+  bool lost = false;
+  monitor->onLost([&] { lost = true; });
+  Recorder listener(monitor->onStatusChanged());
+  EXPECT_TRUE(await(monitor->start(server.endpoint())));
+  ASSERT_TRUE(runUntil([&] { return server.requests().size() >= 3; }));
+  await(monitor->stop());
+  testing_support::pumpFor(std::chrono::milliseconds(800));
+  EXPECT_FALSE(lost);
+  EXPECT_EQ(server.requests().size(), 3u);
+}
+
+TEST_F(StatusMonitorTest, AFirstAnswerThatDoesNotDecodeIsNoStatus) {
   server.enqueue(FakeReply::text("[]"));
-  EXPECT_THROW(await(monitor->start(server.endpoint())), engine::ArgumentError);
+  EXPECT_FALSE(await(monitor->start(server.endpoint())));
+  EXPECT_FALSE(monitor->status());
 }
 
 }  // namespace

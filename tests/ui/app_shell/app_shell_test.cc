@@ -13,6 +13,8 @@
 #include "service/service_registry.h"
 #include "support/main_loop.h"
 
+#include <filesystem>
+
 using pendrel_client::Variant;
 using namespace setup_app;
 using testing_support::pumpFor;
@@ -45,9 +47,9 @@ class AppShellTest : public ::testing::Test {
     ornifel_service::resetServicesForTesting();
   }
 
-  OrnifelWslSetupApp& show(AppModel model) {
+  OrnifelWslSetupApp& show(AppModel model, std::shared_ptr<FailureService> failures = nullptr) {
     holder_ = std::make_shared<AppModelHolder>(model);
-    app_ = Gtk::make_managed<OrnifelWslSetupApp>(holder_);
+    app_ = Gtk::make_managed<OrnifelWslSetupApp>(holder_, failures);
     window_.add(*app_);
     window_.show_all();
     pumpFor(std::chrono::milliseconds(20));
@@ -162,4 +164,117 @@ TEST_F(AppShellTest, DimTextsKeepTheirFullColourInTheHighContrastTheme) {
   EXPECT_DOUBLE_EQ(opacity(), 1.0);
   settings->property_gtk_theme_name() = theme;
   EXPECT_LT(opacity(), 1.0);
+}
+
+namespace {
+const AppLocalizations& english() { return lookupAppLocalizations(ornifel_wizard::Locale("en")); }
+
+void screenshot(Gtk::Window& window, const std::string& name) {
+  pumpFor(std::chrono::milliseconds(300));
+  const char* out = g_getenv("ORNIFEL_BINARY_DIR");
+  const std::filesystem::path dir = std::filesystem::path(out ? out : ".") / "screenshots";
+  std::filesystem::create_directories(dir);
+  auto gdkWindow = window.get_window();
+  auto shot = Gdk::Pixbuf::create(gdkWindow, 0, 0, gdkWindow->get_width(), gdkWindow->get_height());
+  if (shot) shot->save((dir / (name + ".png")).string(), "png");
+}
+}  // namespace
+
+// The failure view takes the place of whatever shows: the splash before any navigator, the blank
+// window of a start with an initial route, the wizard with a page. What was there stays, hidden.
+TEST_F(AppShellTest, AFailureShowsTheFailureViewInPlaceOfWhatTheWindowShows) {
+  struct Case {
+    const char* name;
+    AppModel model;
+    bool variantKnown;
+    Failure failure;
+  };
+  const Case cases[] = {
+      {"reconfigure splash", AppModel{.reconfigure = true}, false, Failure{.kind = FailureKind::serverLost}},
+      {"blank window", AppModel{.routeOverride = std::nullopt}, false, Failure{.kind = FailureKind::serverDidNotStart}},
+      {"the wizard with a page", AppModel{.routeOverride = std::nullopt}, true,
+       Failure{.kind = FailureKind::installationFailed, .detail = "INSTALL_FAIL 1700000000.123"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto failures = std::make_shared<FailureService>(c.model.reconfigure, "Ornifel-Test");
+    OrnifelWslSetupApp& app = show(c.model, failures);
+    if (c.variantKnown) holder_->setValue(holder_->value().copyWith(Variant::WSL_SETUP, false));
+    Gtk::Widget* before = app.content();
+    ASSERT_NE(before, nullptr);
+    EXPECT_EQ(app.failureView(), nullptr);
+
+    failures->report(c.failure);
+    FailureView* view = app.failureView();
+    ASSERT_NE(view, nullptr);
+    pumpFor(std::chrono::milliseconds(50));
+    EXPECT_TRUE(view->get_mapped());
+    EXPECT_FALSE(before->get_visible());
+    EXPECT_EQ(app.content(), before) << "kept under the view";
+    // A later model (the variant arriving) does not bring the content back over it.
+    holder_->setValue(holder_->value().copyWith(c.model.reconfigure ? Variant::WSL_CONFIGURATION : Variant::WSL_SETUP));
+    pumpFor(std::chrono::milliseconds(50));
+    EXPECT_TRUE(view->get_mapped());
+    EXPECT_FALSE(app.content()->get_visible());
+
+    FailureDetails& details = view->details();
+    EXPECT_EQ(view->headingLabel().get_text(), "Oh, no!");
+    EXPECT_TRUE(details.closeButton().is_focus());
+    if (c.model.reconfigure) {
+      // The distribution holds the user's data: nothing may tell them to remove it.
+      EXPECT_EQ(details.adviceLabel().get_text(), english().failureReconfigureAdvice());
+      EXPECT_FALSE(details.commandsLabel().get_mapped());
+      EXPECT_EQ(std::string(details.commandsLabel().get_text()).find("--unregister"), std::string::npos);
+      EXPECT_EQ(details.causeLabel().get_text(), "Cause: the connection to the installer was lost");
+    } else {
+      EXPECT_TRUE(details.commandsLabel().get_mapped());
+      EXPECT_NE(std::string(details.commandsLabel().get_text()).find("$ wsl --unregister Ornifel-Test"),
+                std::string::npos);
+    }
+    if (c.failure.kind == FailureKind::installationFailed) {
+      EXPECT_EQ(view->titleLabel().get_text(), english().setupFailedTitle());
+      EXPECT_TRUE(details.introLabel().get_mapped());
+      EXPECT_EQ(details.causeLabel().get_text(),
+                "Cause: the installation failed (error report INSTALL_FAIL 1700000000.123)");
+    } else {
+      EXPECT_EQ(view->titleLabel().get_text(), english().installationSlidesErrorTitle());
+      EXPECT_FALSE(details.introLabel().get_mapped());
+    }
+    window_.remove();
+    app_ = nullptr;
+  }
+}
+
+TEST_F(AppShellTest, TheFailureViewFollowsTheLanguageAndLooksRightLightAndDark) {
+  auto failures = std::make_shared<FailureService>(false, "Ornifel-Test");
+  window_.set_default_size(1024, 680);
+  OrnifelWslSetupApp& app = show(AppModel{.routeOverride = std::nullopt}, failures);
+  failures->report(Failure{.kind = FailureKind::installationFailed, .detail = "INSTALL_FAIL 1700000000.123"});
+  ASSERT_NE(app.failureView(), nullptr);
+  screenshot(window_, "failure_view_setup_light");
+  auto settings = Gtk::Settings::get_default();
+  settings->property_gtk_application_prefer_dark_theme() = true;
+  screenshot(window_, "failure_view_setup_dark");
+  settings->property_gtk_application_prefer_dark_theme() = false;
+
+  InheritedLocale::apply(app, ornifel_wizard::Locale("de", std::nullopt, "DE"));
+  pumpFor(std::chrono::milliseconds(20));
+  const AppLocalizations& german = lookupAppLocalizations(ornifel_wizard::Locale("de"));
+  EXPECT_EQ(app.failureView()->titleLabel().get_text(), german.setupFailedTitle());
+  EXPECT_EQ(app.failureView()->details().closeButton().get_label(), german.failureClose());
+  EXPECT_EQ(app.failureView()->details().causeLabel().get_text(),
+            german.failureCauseLine(german.failureCauseInstallationFailedReport("INSTALL_FAIL 1700000000.123")));
+}
+
+TEST_F(AppShellTest, TheReconfigureFailureViewLightAndDark) {
+  auto failures = std::make_shared<FailureService>(true, "Ornifel-Test");
+  window_.set_default_size(1024, 680);
+  OrnifelWslSetupApp& app = show(AppModel{.reconfigure = true}, failures);
+  failures->report(Failure{.kind = FailureKind::serverLost});
+  ASSERT_NE(app.failureView(), nullptr);
+  screenshot(window_, "failure_view_reconfigure_light");
+  auto settings = Gtk::Settings::get_default();
+  settings->property_gtk_application_prefer_dark_theme() = true;
+  screenshot(window_, "failure_view_reconfigure_dark");
+  settings->property_gtk_application_prefer_dark_theme() = false;
 }

@@ -46,6 +46,8 @@ class Scenario {
     ornifel_service::resetServicesForTesting();
     ornifel_service::registerServiceInstance(client);
     ornifel_service::registerServiceInstance(monitor);
+    ornifel_service::registerServiceInstance(failures);
+    ornifel_service::registerServiceInstance(watch);
     ornifel_wizard::provideLocale(window, locale_);
   }
   ~Scenario() {
@@ -80,6 +82,8 @@ class Scenario {
   FakeServer server;
   std::shared_ptr<PendrelClient> client = std::make_shared<PendrelClient>();
   std::shared_ptr<PendrelStatusMonitor> monitor = std::make_shared<PendrelStatusMonitor>();
+  std::shared_ptr<FailureService> failures = std::make_shared<FailureService>(false, "Ornifel-Test");
+  std::shared_ptr<ServerWatch> watch = std::make_shared<ServerWatch>(failures);
   // For each close request: how many reboot requests the server had seen by then.
   std::vector<std::size_t> closeRequests;
   Gtk::Window window;
@@ -113,7 +117,7 @@ TEST_F(ApplyingChangesTest, OneRebootOnceTheServerIsNoLongerBusyThenTheClose) {
   const std::vector<Case> cases = {
       {"busy, busy, done", {"WAITING"}, {"RUNNING", "DONE"}, 3},
       {"not busy at once: no subscription, so no poll", {"STARTING_UP"}, {}, 1},
-      {"two that are not busy in a row", {"RUNNING"}, {"ERROR", "DONE"}, 3},
+      {"two that are not busy in a row", {"RUNNING"}, {"STARTING_UP", "DONE"}, 3},
       {"no status yet, then busy, then done", {}, {"RUNNING", "DONE"}, 2},
       {"the monitor already stopped itself on DONE", {"DONE"}, {}, 1},
       {"the monitor already stopped itself on EXITED", {"EXITED"}, {}, 1},
@@ -131,6 +135,8 @@ TEST_F(ApplyingChangesTest, OneRebootOnceTheServerIsNoLongerBusyThenTheClose) {
     EXPECT_EQ(run.count("/shutdown"), 1u);
     EXPECT_EQ(run.closeRequests, (std::vector<std::size_t>{1})) << "one close, after the reboot request";
     EXPECT_FALSE(run.model->pendingReboot());
+    EXPECT_TRUE(run.watch->endExpected()) << "the server's end is the reboot's";
+    EXPECT_FALSE(run.failures->failure());
     EXPECT_EQ(run.count("/meta/status"), c.statusRequests);
     const auto& requests = run.server.requests();
     const auto shutdown = std::find_if(requests.begin(), requests.end(), [](const auto& r) { return r.path == "/shutdown"; });
@@ -138,6 +144,26 @@ TEST_F(ApplyingChangesTest, OneRebootOnceTheServerIsNoLongerBusyThenTheClose) {
     EXPECT_EQ(shutdown->query, "mode=%22REBOOT%22&immediate=false");
   }
   EXPECT_TRUE(uncaught_.errors().empty());
+}
+
+// A failed installation must not read as done: no reboot, no close, the failure recorded for the
+// failure view, whether the page opens on ERROR or sees it come.
+TEST_F(ApplyingChangesTest, AnErrorIsNoRebootButAFailure) {
+  for (bool atOnce : {true, false}) {
+    SCOPED_TRACE(atOnce ? "ERROR when the page opens" : "ERROR while the page waits");
+    Scenario run;
+    run.script(atOnce ? std::vector<const char*>{"ERROR"} : std::vector<const char*>{"RUNNING"});
+    run.startMonitor();
+    if (!atOnce) run.script({"ERROR"});
+    run.open();
+    ASSERT_TRUE(runUntil([&] { return run.failures->failure().has_value(); }));
+    settle();
+    EXPECT_EQ(run.failures->failure()->kind, FailureKind::installationFailed);
+    EXPECT_EQ(run.count("/shutdown"), 0u);
+    EXPECT_TRUE(run.closeRequests.empty());
+    EXPECT_FALSE(run.model->pendingReboot());
+    EXPECT_FALSE(run.watch->endExpected());
+  }
 }
 
 TEST_F(ApplyingChangesTest, AServerThatIsLostOrCannotRebootLeavesThePageWaiting) {

@@ -59,7 +59,7 @@ class SlidesModelTest : public ::testing::Test {
     } else if (auto* v = std::get_if<VariantKnown>(&event)) {
       model_->setAppModel(AppModel{}.copyWith(Variant::WSL_SETUP, v->languageAlreadySet));
     } else {
-      startup_->reportFailure();
+      failures_->report(Failure{.kind = FailureKind::serverDidNotStart});
     }
   }
 
@@ -71,9 +71,9 @@ class SlidesModelTest : public ::testing::Test {
   FakeServer server_;
   std::shared_ptr<PendrelStatusMonitor> monitor_ = std::make_shared<PendrelStatusMonitor>();
   engine::StreamController<std::string> journal_;
-  std::shared_ptr<ServerStartup> startup_ = std::make_shared<ServerStartup>("Ornifel-Test");
+  std::shared_ptr<FailureService> failures_ = std::make_shared<FailureService>(false, "Ornifel-Test");
   std::shared_ptr<InstallationSlidesModel> model_ =
-      std::make_shared<InstallationSlidesModel>(journal_.stream(), monitor_, startup_);
+      std::make_shared<InstallationSlidesModel>(journal_.stream(), monitor_, failures_);
   testing_support::StatusFeed feed_{server_, monitor_};
   int replaced_ = 0;
 };
@@ -160,9 +160,45 @@ TEST_F(SlidesModelTest, AServerAlreadyUpWhenThePageStartsReplacesItAtOnce) {
 }
 
 TEST_F(SlidesModelTest, AFailureReportedBeforeThePageStartedShowsTheErrorAtOnce) {
-  startup_->reportFailure();
+  failures_->report(Failure{.kind = FailureKind::serverDidNotStart});
   init();
   EXPECT_EQ(model_->state(), InstallationState::serverStartupError);
+}
+
+// The overlay and the failure view read one record: the slides put what they see into it, hold
+// it for their overlay while they show, and give it up once the server came up after all.
+TEST_F(SlidesModelTest, TheFailureRecordHoldsTheFirstCauseAndIsClaimedWhileThePageShows) {
+  init();
+  EXPECT_TRUE(failures_->isClaimed());
+  apply(Journal{"Error: no space left on device"});
+  apply(Status{"ERROR"});
+  ASSERT_TRUE(model_->failure());
+  EXPECT_EQ(model_->failure()->kind, FailureKind::installerError);
+  EXPECT_EQ(model_->failure()->detail, "Error: no space left on device");
+  // A server lost meanwhile keeps the overlay, and the cause that brought it.
+  failures_->report(Failure{.kind = FailureKind::serverLost});
+  EXPECT_EQ(model_->state(), InstallationState::serverStartupError);
+  EXPECT_EQ(failures_->failure()->kind, FailureKind::installerError);
+
+  apply(VariantKnown{});
+  apply(Status{"RUNNING"});
+  ASSERT_EQ(model_->state(), InstallationState::proceedToSetup);
+  EXPECT_FALSE(failures_->isClaimed());
+  EXPECT_FALSE(failures_->failure());
+}
+
+TEST_F(SlidesModelTest, AnErrorStatusRecordsItsReportsKindAndBase) {
+  init();
+  nlohmann::json status = statusJson("ERROR");
+  status["error"] = {{"state", "DONE"}, {"base", "1700000000.123"}, {"kind", "INSTALL_FAIL"}, {"seen", false},
+                     {"oops_id", nullptr}};
+  server_.enqueue(FakeReply::json(status));
+  engine::Future<bool> started = monitor_->start(server_.endpoint());
+  ASSERT_TRUE(runUntil([&] { return started.isCompleted(); }));
+  testing_support::pumpFor(20ms);
+  ASSERT_TRUE(failures_->failure());
+  EXPECT_EQ(failures_->failure()->kind, FailureKind::installationFailed);
+  EXPECT_EQ(failures_->failure()->detail, "INSTALL_FAIL 1700000000.123");
 }
 
 TEST_F(SlidesModelTest, TheLogTogglesAndDisposalSilencesTheModel) {

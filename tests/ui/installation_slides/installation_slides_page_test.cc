@@ -83,6 +83,7 @@ class SlidesPageTest : public ::testing::Test {
     ornifel_service::registerServiceInstance(journal_);
     ornifel_service::registerServiceInstance(monitor_);
     ornifel_service::registerServiceInstance(startup_);
+    ornifel_service::registerServiceInstance(failures_);
     ornifel_service::registerServiceInstance<ornifel_wizard::UrlLauncher>(launcher_);
     server_.setHandler([](const testing_support::RecordedRequest&) { return FakeReply::held(); });
 
@@ -156,6 +157,7 @@ class SlidesPageTest : public ::testing::Test {
   FakeServer server_;
   std::shared_ptr<PendrelStatusMonitor> monitor_ = std::make_shared<PendrelStatusMonitor>();
   std::shared_ptr<ServerStartup> startup_ = std::make_shared<ServerStartup>("Ornifel-Test");
+  std::shared_ptr<FailureService> failures_ = std::make_shared<FailureService>(false, "Ornifel-Test");
   std::shared_ptr<RecordingLauncher> launcher_ = std::make_shared<RecordingLauncher>();
   std::shared_ptr<JournalService> journal_;
   int writeFd_ = -1;
@@ -226,31 +228,36 @@ TEST_F(SlidesPageTest, AJournalErrorSlidesTheErrorScreenUpAndTheStatusLineSaysSo
   EXPECT_FALSE(layer.isMoving());
 }
 
-TEST_F(SlidesPageTest, TheErrorScreenNamesTheDistributionBeingSetUp) {
+// The overlay's body is the failure view's: filled from the record, with the commands as one
+// block to copy, the cause, and Close.
+TEST_F(SlidesPageTest, TheErrorScreenShowsTheCauseAndTheCommandsForTheDistributionBeingSetUp) {
   Slide& slide = page_->errorScreen().slide();
   EXPECT_EQ(slide.titleLabel().get_text(), english().installationSlidesErrorTitle());
   EXPECT_EQ(slide.headingLabel().get_text(), "Oh, no!");
-  const auto& lines = slide.spanLines();
-  ASSERT_EQ(lines.size(), 4u);
-  EXPECT_EQ(static_cast<Gtk::Label*>(lines[0])->get_text(), english().installationSlidesErrorText());
-  std::vector<std::string> commands;
-  for (std::size_t i = 1; i < lines.size(); ++i) {
-    auto pieces = static_cast<Gtk::Box*>(lines[i])->get_children();
-    ASSERT_EQ(pieces.size(), 1u);
-    auto* code = dynamic_cast<CodeLabel*>(pieces[0]);
-    ASSERT_NE(code, nullptr);
-    EXPECT_EQ(code->get_valign(), Gtk::ALIGN_END);
-    commands.push_back(code->get_text());
-  }
-  EXPECT_EQ(commands, (std::vector<std::string>{"$ wsl --unregister Ornifel-Test", "$ wsl --shutdown",
-                                                "$ ornifel2204.exe"}));
+  FailureDetails& details = page_->errorScreen().details();
+  EXPECT_EQ(details.commandsLabel().get_text(),
+            "$ wsl --unregister Ornifel-Test\n$ wsl --shutdown\n$ ornifel2204.exe");
+  EXPECT_TRUE(details.commandsLabel().get_selectable());
+  EXPECT_EQ(details.copyCommandsButton().get_label(), english().failureCopyCommands());
+  EXPECT_EQ(details.closeButton().get_label(), english().failureClose());
+
+  journal("Error: no space left on device\n");
+  ASSERT_TRUE(layerAtRest(page_->errorLayer(), true));
+  EXPECT_EQ(details.causeLabel().get_text(), "Cause: Error: no space left on device");
+  EXPECT_TRUE(details.causeLabel().get_visible());
+  testing_support::click(details.copyCommandsButton());
+  auto clipboard = Gtk::Clipboard::get(GDK_SELECTION_CLIPBOARD);
+  EXPECT_EQ(clipboard->wait_for_text(), "wsl --unregister Ornifel-Test\nwsl --shutdown\nornifel2204.exe\n");
+  screenshot("installation_slides_error_cause");
 }
 
 TEST_F(SlidesPageTest, AServerThatNeverComesUpShowsTheErrorScreen) {
-  startup_->reportFailure();
+  failures_->report(Failure{.kind = FailureKind::serverDidNotStart});
   ASSERT_TRUE(layerAtRest(page_->errorLayer(), true));
   EXPECT_EQ(page_->model().state(), InstallationState::serverStartupError);
   EXPECT_EQ(page_->statusMessage().get_text(), english().installationSlidesErrorMsg());
+  EXPECT_EQ(page_->errorScreen().details().causeLabel().get_text(), "Cause: the installer did not start");
+  EXPECT_TRUE(failures_->isClaimed());  // the shell leaves it to the overlay
 }
 
 TEST_F(SlidesPageTest, TheJournalSlidesUpBelowTheTitleBarAndKeepsReceivingWhileHidden) {
