@@ -12,11 +12,10 @@ namespace setup_app {
 namespace {
 
 constexpr char kStyles[] = R"css(
-.failure-commands {
+textview.failure-commands,
+textview.failure-commands text {
   font-family: "Ornifel Mono", monospace;
   background-color: alpha(@theme_fg_color, 0.08);
-  padding: 8px 12px;
-  border-radius: 4px;
 }
 .failure-log-path {
   font-family: "Ornifel Mono", monospace;
@@ -28,8 +27,10 @@ constexpr char kStyles[] = R"css(
 .error-screen .failure-details label {
   color: #1d1d1d;
 }
-.error-screen .failure-details label.failure-commands {
+.error-screen .failure-details textview.failure-commands,
+.error-screen .failure-details textview.failure-commands text {
   background-color: #ececec;
+  color: #1d1d1d;
 }
 )css";
 
@@ -94,7 +95,6 @@ FailureDetails::FailureDetails(FailureDetailsSettings settings)
   for (Gtk::Label* label : {&intro_, &cause_, &advice_}) wrapping(*label);
   intro_.get_style_context()->add_class("failure-intro");
   cause_.get_style_context()->add_class("failure-cause");
-  cause_.set_selectable(true);
   pack_start(intro_, Gtk::PACK_SHRINK);
   pack_start(cause_, Gtk::PACK_SHRINK);
   pack_start(advice_, Gtk::PACK_SHRINK);
@@ -102,11 +102,18 @@ FailureDetails::FailureDetails(FailureDetailsSettings settings)
   // Setup mode: the commands that start over, as one block that can be selected whole.
   if (!settings_.reconfigure) {
     commandList_ = recoveryCommands(settings_.distroName);
-    commands_.set_text(shownCommands(commandList_));
-    commands_.set_selectable(true);
-    commands_.set_xalign(0);
+    const std::string shown = shownCommands(commandList_);
+    commands_.get_buffer()->set_text(shown);
+    commands_.set_editable(false);
+    commands_.set_cursor_visible(false);
+    commands_.set_wrap_mode(Gtk::WRAP_NONE);
+    commands_.set_left_margin(12);
+    commands_.set_right_margin(12);
+    commands_.set_top_margin(8);
+    commands_.set_bottom_margin(8);
     commands_.set_direction(Gtk::TEXT_DIR_LTR);  // commands read left to right in every language
     commands_.get_style_context()->add_class("failure-commands");
+    commands_.get_accessible()->set_name(shown);
     commandsRow_.pack_start(commands_, Gtk::PACK_SHRINK);
     copyCommands_.set_halign(Gtk::ALIGN_START);
     copyCommands_.signal_clicked().connect([this] { copyToClipboard(copiedCommands(commandList_)); });
@@ -117,7 +124,9 @@ FailureDetails::FailureDetails(FailureDetailsSettings settings)
   // The log file, when one is being written.
   wrapping(logHeading_);
   logRow_.pack_start(logHeading_, Gtk::PACK_SHRINK);
+  // Selectable with the pointer; the keyboard goes to the controls only.
   logPath_.set_selectable(true);
+  logPath_.set_can_focus(false);
   logPath_.set_xalign(0);
   logPath_.set_line_wrap(true);
   logPath_.set_line_wrap_mode(Pango::WRAP_CHAR);
@@ -214,6 +223,7 @@ void FailureDetails::showFolderDialog() {
     area->pack_start(*folderDialogText_, Gtk::PACK_SHRINK);
     auto* path = Gtk::make_managed<Gtk::Label>(settings_.logPath.value_or(""));
     path->set_selectable(true);
+    path->set_can_focus(false);
     path->set_xalign(0);
     path->set_direction(Gtk::TEXT_DIR_LTR);
     path->get_style_context()->add_class("failure-log-path");

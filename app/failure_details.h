@@ -47,8 +47,9 @@ class FailureDetails : public Gtk::Box {
   Gtk::Label& introLabel() { return intro_; }
   Gtk::Label& causeLabel() { return cause_; }
   Gtk::Label& adviceLabel() { return advice_; }
-  // The commands block (setup mode only).
-  Gtk::Label& commandsLabel() { return commands_; }
+  // The commands block (setup mode only): read-only text, selectable whole.
+  Gtk::TextView& commandsView() { return commands_; }
+  std::string commandsText() { return commands_.get_buffer()->get_text(); }
   Gtk::Button& copyCommandsButton() { return copyCommands_; }
   Gtk::Box& logRow() { return logRow_; }
   Gtk::Label& logPathLabel() { return logPath_; }
@@ -72,7 +73,7 @@ class FailureDetails : public Gtk::Box {
   Gtk::Label cause_;
   Gtk::Label advice_;
   Gtk::Box commandsRow_{Gtk::ORIENTATION_VERTICAL, 6};
-  Gtk::Label commands_;
+  Gtk::TextView commands_;
   Gtk::Button copyCommands_;
   Gtk::Box logRow_{Gtk::ORIENTATION_VERTICAL, 4};
   Gtk::Label logHeading_;

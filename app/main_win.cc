@@ -1,6 +1,7 @@
 #include "app/main_win.h"
 
 #include <gtkmm.h>
+#include <unistd.h>
 
 #include <iostream>
 
@@ -14,6 +15,7 @@
 #include "app/services/server_watch.h"
 #include "app/services/tcp_socket.h"
 #include "client/client.h"
+#include "client/port_owner.h"
 #include "client/server.h"
 #include "client/server/process.h"
 #include "client/status_monitor.h"
@@ -123,6 +125,15 @@ engine::Future<void> main(LaunchSettings settings) {
       .routeOverride = settings.routeOverride,
   });
   auto server = std::make_shared<PendrelServer>(process, endpoint);
+  // Who listens on the port, before the first answer is trusted and before anything the user
+  // typed or chose goes out.
+  auto owner = std::make_shared<pendrel_client::PortOwnerCheck>(
+      pendrel_client::PortOwnerCheck::Settings{.port = socket->port(), .ownUid = ::geteuid()});
+  owner->onForeign([failures](const pendrel_client::ForeignPortOwner&) {
+    failures->report(Failure{.kind = FailureKind::portTaken});
+  });
+  server->setOwnerCheck([owner] { return owner->verify(); });
+  client->setUserDataGuard([owner] { return owner->verify(); });
 
   // Named futures: GCC 12 mishandles objects made for a call inside a co_await expression.
   engine::Future<std::optional<bool>> serverReady =

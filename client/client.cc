@@ -45,6 +45,12 @@ std::string receive(const std::string& label, HttpResponse response) {
   return text;
 }
 
+// The guard's check, or nothing to wait for without one.
+engine::Future<void> guardUserData(const std::function<engine::Future<void>()>& guard) {
+  if (!guard) return engine::Future<void>::value();
+  return guard();
+}
+
 engine::Future<std::string> exchange(std::shared_ptr<HttpSession> session, HttpRequest request,
                                      std::string label) {
   if (log().isEnabled(LogLevel::debug)) log().debug(request.method + " " + request.url);
@@ -188,11 +194,15 @@ engine::Future<nlohmann::json> PendrelClient::getJson(std::string_view path, std
   co_return objectFromAnswer(text, label);
 }
 
+// Every post carries what the user typed or chose.
 engine::Future<void> PendrelClient::post(std::string_view path, std::string body, std::string label) {
   // Posts set values, so sending one twice is harmless: it may reuse a kept-alive connection.
   HttpRequest request{
       .method = "POST", .url = url(path), .body = std::move(body), .json = true, .idempotent = true};
-  auto answered = exchange(session(), std::move(request), std::move(label));
+  auto session = this->session();
+  auto guarded = guardUserData(userDataGuard_);
+  co_await guarded;
+  auto answered = exchange(std::move(session), std::move(request), std::move(label));
   co_await answered;
 }
 
@@ -239,6 +249,8 @@ engine::Future<UsernameValidation> PendrelClient::validateUsername(std::string u
   HttpRequest request{.method = "GET",
                       .url = buildUrl("localhost", "identity/validate_username", {{"username", name}}),
                       .json = true};
+  auto guarded = guardUserData(userDataGuard_);
+  co_await guarded;
   auto answered = exchange(std::move(session), std::move(request), "identity/validate_username()");
   std::string text = co_await answered;
   co_return usernameValidationFromAnswer(std::move(text));
@@ -281,6 +293,8 @@ engine::Future<void> PendrelClient::reboot() {
                       .url = url("shutdown", {{"mode", "\"REBOOT\""}, {"immediate", "false"}}),
                       .json = true,
                       .timed = false};
+  auto guarded = guardUserData(userDataGuard_);
+  co_await guarded;
   if (log().isEnabled(LogLevel::debug)) log().debug(request.method + " " + request.url);
   auto answered = session->sendHead(std::move(request));
   try {

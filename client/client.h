@@ -2,6 +2,7 @@
 // The wizard's only way to the installer server: one operation per server resource, JSON over
 // HTTP/1.1, every answer other than 200 turned into a PendrelException.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,6 +47,9 @@ class PendrelClient {
   void open(const Endpoint& endpoint);
   // Exchanges under way finish, idle connections are closed, later requests fail.
   engine::Future<void> close();
+  // Runs before every request that carries what the user typed or chose (the user-name check,
+  // identity, locale, settings, reboot); when it fails, the request is not sent.
+  void setUserDataGuard(std::function<engine::Future<void>()> guard) { userDataGuard_ = std::move(guard); }
 
   // The URL of `path` (no leading "/") on the endpoint; engine::StateError before open().
   std::string url(std::string_view path, const QueryParameters& query = {}) const;
@@ -81,6 +85,7 @@ class PendrelClient {
   std::optional<Endpoint> endpoint_;
   std::shared_ptr<HttpSession> session_;
   bool closed_ = false;
+  std::function<engine::Future<void>()> userDataGuard_;
 };
 
 // How the operations read the body of a 200 answer (valid UTF-8 by then). Every failure is one of

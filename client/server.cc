@@ -29,11 +29,13 @@ bool isStartingUp(ApplicationState state) {
 
 engine::Future<Endpoint> startServer(std::shared_ptr<PendrelProcess> process, Endpoint endpoint,
                                      ReadinessTiming timing, std::vector<std::string> extraArguments,
-                                     std::map<std::string, std::string> extraEnvironment) {
+                                     std::map<std::string, std::string> extraEnvironment,
+                                     std::function<engine::Future<void>()> ownerCheck) {
   auto started = process->start(std::move(extraArguments), std::move(extraEnvironment));
   co_await started;
   auto ready = waitPendrel(
-      endpoint, timing, [process] { return process->stopRequested(); }, [process] { return process->ended(); });
+      endpoint, timing, [process] { return process->stopRequested(); }, [process] { return process->ended(); },
+      std::move(ownerCheck));
   co_await ready;
   co_return endpoint;
 }
@@ -46,13 +48,15 @@ PendrelServer::PendrelServer(std::shared_ptr<PendrelProcess> process, Endpoint e
 
 engine::Future<Endpoint> PendrelServer::start(std::vector<std::string> extraArguments,
                                               std::map<std::string, std::string> extraEnvironment) {
-  return startServer(process_, endpoint_, timing_, std::move(extraArguments), std::move(extraEnvironment));
+  return startServer(process_, endpoint_, timing_, std::move(extraArguments), std::move(extraEnvironment),
+                     ownerCheck_);
 }
 
 engine::Future<void> PendrelServer::stop() { return process_->stop(); }
 
 engine::Future<void> waitPendrel(Endpoint endpoint, ReadinessTiming timing, std::function<bool()> stopped,
-                                 std::function<std::optional<std::string>()> ended) {
+                                 std::function<std::optional<std::string>()> ended,
+                                 std::function<engine::Future<void>()> ownerCheck) {
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timing.interval * timing.attempts);
   log().info("Waiting server up to " + std::to_string(seconds.count()) + " seconds");
   auto session = std::make_shared<HttpSession>(endpoint);
@@ -64,6 +68,12 @@ engine::Future<void> waitPendrel(Endpoint endpoint, ReadinessTiming timing, std:
       HttpRequest request{.method = "GET", .url = url};
       auto answered = session->send(std::move(request));
       HttpResponse response = co_await answered;
+      if (ownerCheck) {
+        // Whoever answered must be the server: an answer from another user's program is not trusted.
+        auto check = std::exchange(ownerCheck, nullptr);
+        auto checked = check();
+        co_await checked;
+      }
       // Any status code will do: an answer that decodes says how far the server is.
       const auto status = ApplicationStatus::fromJson(parseJson(decodeUtf8(std::move(response.body))));
       log().info(toString(status.state()));

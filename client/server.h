@@ -36,10 +36,15 @@ class PendrelServer {
                                  std::map<std::string, std::string> extraEnvironment = {});
   engine::Future<void> stop();
 
+  // Runs when the readiness wait has its first answer, before that answer is trusted; its
+  // failure ends the start.
+  void setOwnerCheck(std::function<engine::Future<void>()> check) { ownerCheck_ = std::move(check); }
+
  private:
   std::shared_ptr<PendrelProcess> process_;
   Endpoint endpoint_;
   ReadinessTiming timing_;
+  std::function<engine::Future<void>()> ownerCheck_;
 };
 
 // The launcher ended before the server was ready: nothing will answer any more.
@@ -55,8 +60,10 @@ class ServerEndedError : public engine::Error {
 // wait gives up with ServerStartCancelled instead of reporting the failures of a server that
 // is being ended; once `ended` tells how the launcher ended, it fails with ServerEndedError
 // instead of asking a server that is gone until the attempts run out.
+// `ownerCheck`, when given, runs once the first answer has come, before it is used.
 engine::Future<void> waitPendrel(Endpoint endpoint, ReadinessTiming timing = {},
                                  std::function<bool()> stopped = {},
-                                 std::function<std::optional<std::string>()> ended = {});
+                                 std::function<std::optional<std::string>()> ended = {},
+                                 std::function<engine::Future<void>()> ownerCheck = {});
 
 }  // namespace pendrel_client

@@ -60,7 +60,7 @@ const char* const kUsage =
     "\n"
     "RULE is [METHOD]PATH:KIND[:N]: the Nth request to PATH (every one without N; GET and POST\n"
     "count together unless METHOD, such as POST/identity, names one) is answered with KIND: 500,\n"
-    "204, garbage, notjson, list, close, hang, slow:SECONDS (then the normal answer), die (the\n"
+    "204, garbage, notjson, list, close, hang, mute, slow:SECONDS (then the normal answer), die (the\n"
     "received values are written, then the server exits with status 3), deep (JSON nested 100,000\n"
     "deep), bignum (a number out of range, 1e400) or endless (a body that never ends).\n"
     "ORNIFEL_DEV_FAULTS holds\n"
@@ -436,9 +436,22 @@ class DevServer {
 
   // -- requests --------------------------------------------------------------------------------
 
+  // Closes the request's connection without an answer.
+  static void hangUp(SoupServerMessage* message) {
+    if (GIOStream* stream = soup_server_message_steal_connection(message)) {
+      g_io_stream_close(stream, nullptr, nullptr);
+      g_object_unref(stream);
+    }
+  }
+
   static void onRequest(SoupServer*, SoupServerMessage* message, const char* path, GHashTable* query,
                         gpointer self) {
     auto* server = static_cast<DevServer*>(self);
+    if (server->muted_) {
+      // Connections are still accepted; nothing is answered any more.
+      hangUp(message);
+      return;
+    }
     if (!server->injectFault(message, path, query)) server->handle(message, path, query);
   }
 
@@ -501,6 +514,17 @@ class DevServer {
       case FaultKind::hang:
         // Never unpaused; the message goes with its connection.
         soup_server_message_pause(message);
+        break;
+      case FaultKind::mute:
+        // As "close", for this request, the long polls held so far and every later request.
+        muted_ = true;
+        hangUp(message);
+        for (auto& waiter : std::exchange(waiters_, {})) {
+          g_signal_handler_disconnect(waiter.message, waiter.finishedHandler);
+          hangUp(waiter.message);
+          g_object_unref(waiter.message);
+        }
+        say(request + " -> connection closed; the server answers nothing from now on");
         break;
       case FaultKind::slow:
         delay(message, path, query, rule->delay);
@@ -834,6 +858,7 @@ class DevServer {
   int listenAttempts_ = 0;
   int exitCode_ = 0;
   bool finished_ = false;
+  bool muted_ = false;  // a "mute" fault fell
 
   std::size_t step_ = 0;
   guint stepTimer_ = 0;

@@ -9,7 +9,7 @@ namespace {
 
 constexpr std::string_view kForm =
     "expected [METHOD]PATH:KIND[:N], KIND one of 500, 204, garbage, notjson, list, close, hang, "
-    "slow:SECONDS, die, deep, bignum, endless";
+    "mute, slow:SECONDS, die, deep, bignum, endless";
 
 struct KindName {
   std::string_view name;
@@ -20,6 +20,7 @@ constexpr KindName kKinds[] = {
     {"notjson", FaultKind::notJson}, {"list", FaultKind::list},     {"close", FaultKind::close},
     {"hang", FaultKind::hang},       {"slow", FaultKind::slow},     {"die", FaultKind::die},
     {"deep", FaultKind::deep},       {"bignum", FaultKind::bignum}, {"endless", FaultKind::endless},
+    {"mute", FaultKind::mute},
 };
 
 std::vector<std::string_view> splitAtColons(std::string_view text) {

@@ -19,6 +19,7 @@ enum class FaultKind {
   list,       // a JSON list where a record or a text belongs
   close,      // the connection closed without an answer
   hang,       // never answered
+  mute,       // the connection closed without an answer, and no request answered from then on
   slow,       // the normal answer, late
   die,        // the server process ends at once
   deep,       // JSON nested 100,000 deep, as a JSON answer

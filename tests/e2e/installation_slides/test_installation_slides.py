@@ -108,7 +108,7 @@ class InstallationSlides(unittest.TestCase):
         self.assertTrue(w.find("heading", "Oh, no!"))
         self.assertTrue(w.find("label", "Cause: the installer did not start"))
         commands = "$ wsl --unregister %s\n$ wsl --shutdown\n$ ornifel2204.exe" % DISTRO
-        self.assertTrue(w.find("label", commands))
+        self.assertTrue(w.find("text", commands))
         self.assertTrue(w.find("push button", "Copy commands"))
         self.assertTrue(w.find("push button", "Close"))
         # The start-up's failure is still logged as it always was.

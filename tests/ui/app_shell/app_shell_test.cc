@@ -223,12 +223,12 @@ TEST_F(AppShellTest, AFailureShowsTheFailureViewInPlaceOfWhatTheWindowShows) {
     if (c.model.reconfigure) {
       // The distribution holds the user's data: nothing may tell them to remove it.
       EXPECT_EQ(details.adviceLabel().get_text(), english().failureReconfigureAdvice());
-      EXPECT_FALSE(details.commandsLabel().get_mapped());
-      EXPECT_EQ(std::string(details.commandsLabel().get_text()).find("--unregister"), std::string::npos);
+      EXPECT_FALSE(details.commandsView().get_mapped());
+      EXPECT_EQ(details.commandsText().find("--unregister"), std::string::npos);
       EXPECT_EQ(details.causeLabel().get_text(), "Cause: the connection to the installer was lost");
     } else {
-      EXPECT_TRUE(details.commandsLabel().get_mapped());
-      EXPECT_NE(std::string(details.commandsLabel().get_text()).find("$ wsl --unregister Ornifel-Test"),
+      EXPECT_TRUE(details.commandsView().get_mapped());
+      EXPECT_NE(details.commandsText().find("$ wsl --unregister Ornifel-Test"),
                 std::string::npos);
     }
     if (c.failure.kind == FailureKind::installationFailed) {

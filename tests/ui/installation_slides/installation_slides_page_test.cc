@@ -235,9 +235,9 @@ TEST_F(SlidesPageTest, TheErrorScreenShowsTheCauseAndTheCommandsForTheDistributi
   EXPECT_EQ(slide.titleLabel().get_text(), english().installationSlidesErrorTitle());
   EXPECT_EQ(slide.headingLabel().get_text(), "Oh, no!");
   FailureDetails& details = page_->errorScreen().details();
-  EXPECT_EQ(details.commandsLabel().get_text(),
+  EXPECT_EQ(details.commandsText(),
             "$ wsl --unregister Ornifel-Test\n$ wsl --shutdown\n$ ornifel2204.exe");
-  EXPECT_TRUE(details.commandsLabel().get_selectable());
+  EXPECT_FALSE(details.commandsView().get_editable());
   EXPECT_EQ(details.copyCommandsButton().get_label(), english().failureCopyCommands());
   EXPECT_EQ(details.closeButton().get_label(), english().failureClose());
 
