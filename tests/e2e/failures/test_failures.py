@@ -89,10 +89,19 @@ class Run:
         return self.frame.findChild(lambda n: n.roleName == role and n.name == name, retry=False,
                                     requireResult=False)
 
+    def page(self, title, timeout=40):
+        """The page, once it has slid (or faded) in and stands still."""
+        heading = self.node("heading", title, timeout)
+        time.sleep(1.5)
+        return heading
+
     def node(self, role, name, timeout=10):
         if self.proc.poll() is not None:
             raise AssertionError("the program ended with %s" % self.proc.returncode)
-        return wait_for(lambda: self.find(role, name), timeout, "the %s %r" % (role, name))
+        try:
+            return wait_for(lambda: self.find(role, name), timeout, "the %s %r" % (role, name))
+        except AssertionError as error:
+            raise AssertionError(str(error) + "\nthe wizard's log ends:\n" + "".join(self.log_text().splitlines(True)[-25:]))
 
     def log_text(self):
         try:
@@ -124,7 +133,12 @@ class Run:
         self.node("label", cause, 5)
         self.node("label", self.log, 5)
         self.node("push button", "Open folder", 5)
-        return self.node("push button", "Close", 5)
+        # The view's own Close, not the title bar's button of the same name.
+        folder = self.node("push button", "Open folder", 5)
+        closes = self.frame.findChildren(lambda n: n.roleName == "push button" and n.name == "Close")
+        below = [c for c in closes if c.position[1] > folder.position[1]]
+        self.test.assertTrue(below, "the view's Close button")
+        return below[0]
 
     def close_by_button(self, close):
         close.click()
@@ -140,9 +154,9 @@ COMMANDS = "$ wsl --unregister %s\n$ wsl --shutdown\n$ ornifel2204.exe" % DISTRO
 
 class SetupMode(unittest.TestCase):
     def profile(self, run):
-        run.node("heading", "Select your language", 40)
+        run.page("Select your language")
         run.node("push button", "Continue").click()
-        run.node("heading", "Profile setup", 20)
+        run.page("Profile setup", 20)
         run.node("text", "Your name").typeText("Ada Lovelace")
         username = run.node("text", "Pick a username")
         wait_for(lambda: username.text == "ada-lovelace", 10, "the proposed user name")
@@ -184,13 +198,13 @@ class SetupMode(unittest.TestCase):
         # The language's post is where the server goes mute: connections still open, no answers.
         run = Run(self, "STARTING_UP:1,WAITING:posted,RUNNING:3,DONE", faults="POST/locale:mute")
         run.set_registered()
-        run.node("heading", "Select your language", 40)
+        run.page("Select your language")
         run.node("push button", "Continue").click()
         muted = time.time()
         close = run.failure_view("Something went wrong", "Cause: the connection to the installer was lost", 40)
         self.assertLess(time.time() - muted, 27)
         self.assertGreater(time.time() - muted, 15, "lost only once the probes had 20 seconds")
-        self.assertIn("The installer server is lost", run.log_text())
+        wait_for(lambda: "The installer server is lost" in run.log_text(), 10, "the loss in the log")
         run.close_by_button(close)
 
     def test_the_overlay_on_the_slides_names_the_cause_light_and_dark(self):
@@ -226,11 +240,11 @@ class ReconfigureMode(unittest.TestCase):
 
     def test_an_error_after_save_says_that_setup_failed(self):
         run = Run(self, "STARTING_UP:1,WAITING:posted,RUNNING:3,ERROR", reconfigure=True, theme="Adwaita:dark")
-        run.node("heading", "Advanced setup", 40)
+        run.page("Advanced setup")
         setup = run.node("push button", "Setup")
         wait_for(lambda: setup.sensitive, 10, "Setup to be enabled")
         setup.click()
-        run.node("heading", "Ornifel WSL Configuration - Advanced options", 20)
+        run.page("Ornifel WSL Configuration - Advanced options", 20)
         save = run.node("push button", "Save")
         wait_for(lambda: save.sensitive, 10, "Save to be enabled")
         save.click()
