@@ -23,8 +23,8 @@ textview.failure-commands text {
 .failure-cause {
   font-weight: bold;
 }
-/* On the slides' white overlay, in a dark theme too. */
-.error-screen .failure-details label {
+/* On the slides' white overlay, in a dark theme too (the buttons keep the theme's colours). */
+.error-screen .failure-details label.failure-text {
   color: #1d1d1d;
 }
 .error-screen .failure-details textview.failure-commands,
@@ -92,6 +92,8 @@ FailureDetails::FailureDetails(FailureDetailsSettings settings)
   if (!settings_.close) settings_.close = [] { engine::unawaited(ornifel_wizard::closeWindow()); };
   if (!settings_.openUrl) settings_.openUrl = [](std::string url) { return ornifel_wizard::launchUrl(std::move(url)); };
 
+  for (Gtk::Label* label : {&intro_, &cause_, &advice_, &logHeading_, &logPath_})
+    label->get_style_context()->add_class("failure-text");
   for (Gtk::Label* label : {&intro_, &cause_, &advice_}) wrapping(*label);
   intro_.get_style_context()->add_class("failure-intro");
   cause_.get_style_context()->add_class("failure-cause");

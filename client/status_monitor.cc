@@ -76,6 +76,9 @@ engine::Future<StatusEvent> fetchStatus(std::shared_ptr<State> state) {
   try {
     response = co_await answered;
   } catch (const engine::GioError&) {
+  } catch (const FormatError& error) {
+    // Beyond the size cap: as unreadable as any other answer that cannot be read.
+    log().warning(std::string("Unreadable status answer: ") + error.what());
   }
   if (!response) co_return std::nullopt;
   if (response->status != 200) co_return std::nullopt;

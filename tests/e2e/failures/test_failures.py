@@ -224,9 +224,11 @@ class ReconfigureMode(unittest.TestCase):
               "open the settings again later.")
 
     def test_a_server_that_dies_under_the_splash_brings_the_view_in_its_place(self):
-        run = Run(self, "STARTING_UP:1,WAITING:posted,RUNNING:3,DONE", reconfigure=True)
+        run = Run(self, "WAITING:posted,RUNNING:3,DONE", reconfigure=True)
         pid = run.server_pid()
-        time.sleep(1)
+        # Up (the monitor has its first status), still under the splash's six seconds.
+        wait_for(lambda: "pendrel_status: null =>" in run.log_text(), 5, "the server to be up")
+        self.assertIsNone(run.find("heading", "Advanced setup"), "still the splash")
         os.kill(pid, signal.SIGKILL)
         close = run.failure_view("Something went wrong", "Cause: the connection to the installer was lost", 10)
         run.node("label", self.ADVICE)
