@@ -4,6 +4,7 @@
 
 #include "app/locale.h"
 #include "wizard/locale_scope.h"
+#include "wizard/utils/style_sheet.h"
 #include "wizard/utils/url_launcher.h"
 #include "wizard/utils/window.h"
 
@@ -11,28 +12,7 @@ namespace setup_app {
 
 namespace {
 
-constexpr char kStyles[] = R"css(
-textview.failure-commands,
-textview.failure-commands text {
-  font-family: "Ornifel Mono", monospace;
-  background-color: alpha(@theme_fg_color, 0.08);
-}
-.failure-log-path {
-  font-family: "Ornifel Mono", monospace;
-}
-.failure-cause {
-  font-weight: bold;
-}
-/* On the slides' white overlay, in a dark theme too (the buttons keep the theme's colours). */
-.error-screen .failure-details label.failure-text {
-  color: #1d1d1d;
-}
-.error-screen .failure-details textview.failure-commands,
-.error-screen .failure-details textview.failure-commands text {
-  background-color: #ececec;
-  color: #1d1d1d;
-}
-)css";
+
 
 void copyToClipboard(const std::string& text) {
   auto clipboard = Gtk::Clipboard::get(GDK_SELECTION_CLIPBOARD);
@@ -53,9 +33,8 @@ void installFailureStyles() {
   auto screen = Gdk::Screen::get_default();
   if (!screen || screen->gobj() == installedOn) return;
   installedOn = screen->gobj();
-  auto provider = Gtk::CssProvider::create();
-  provider->load_from_data(kStyles);
-  Gtk::StyleContext::add_provider_for_screen(screen, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  Gtk::StyleContext::add_provider_for_screen(screen, ornifel_wizard::styleSheet("app/failure_details.css"),
+                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
 std::vector<std::string> recoveryCommands(const std::string& distroName) {
