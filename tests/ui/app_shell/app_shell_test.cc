@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app.h"
+#include "app/services/server_watch.h"
 #include "app/l10n/app_localizations.h"
 #include "app/locale.h"
 #include "engine/channel.h"
@@ -277,4 +278,67 @@ TEST_F(AppShellTest, TheReconfigureFailureViewLightAndDark) {
   settings->property_gtk_application_prefer_dark_theme() = true;
   screenshot(window_, "failure_view_reconfigure_dark");
   settings->property_gtk_application_prefer_dark_theme() = false;
+}
+
+// The log file's folder opens through the URL opener; when nothing can open it, a dialog gives
+// the path to copy instead.
+TEST_F(AppShellTest, TheLogFolderOpensThroughTheUrlOpenerOrADialogGivesThePath) {
+  for (bool opens : {true, false}) {
+    SCOPED_TRACE(opens ? "a handler opens it" : "nothing can open it");
+    std::vector<std::string> asked;
+    FailureDetails details(FailureDetailsSettings{
+        .distroName = "Ornifel-Test",
+        .logPath = "/var/log/installer/ornifel_wsl_setup.log",
+        .close = [] {},
+        .openUrl = [&](std::string url) {
+          asked.push_back(url);
+          return engine::Future<bool>::value(opens);
+        },
+    });
+    Gtk::Window window;
+    window.add(details);
+    window.show_all();
+    pumpFor(std::chrono::milliseconds(20));
+    EXPECT_EQ(details.logPathLabel().get_text(), "/var/log/installer/ornifel_wsl_setup.log");
+    details.openFolderButton().clicked();
+    pumpFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(asked, (std::vector<std::string>{"file:///var/log/installer"}));
+    if (opens) {
+      EXPECT_EQ(details.folderDialog(), nullptr);
+    } else {
+      ASSERT_NE(details.folderDialog(), nullptr);
+      EXPECT_TRUE(details.folderDialog()->get_visible());
+    }
+    window.remove();
+  }
+}
+
+// Which ends of the server are failures: not those the wizard causes itself (the close path
+// stops it, the reboot request ends it), and the kind says whether it had come up.
+TEST(ServerWatchTest, TheServersEndIsAFailureUnlessTheWizardCausedIt) {
+  struct Case {
+    const char* name;
+    bool up, stopRequested, rebootSent;
+    std::optional<FailureKind> failure;
+  };
+  const Case cases[] = {
+      {"ended before it was up", false, false, false, FailureKind::serverDidNotStart},
+      {"ended after it was up", true, false, false, FailureKind::serverLost},
+      {"stopped by the close path", true, true, false, std::nullopt},
+      {"ended after the reboot request", true, false, true, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto failures = std::make_shared<FailureService>(false, "Ornifel-Test");
+    auto watch = std::make_shared<ServerWatch>(failures);
+    if (c.up) watch->serverIsUp();
+    if (c.rebootSent) watch->expectEnd();
+    watch->processEnded(c.stopRequested);
+    EXPECT_EQ(failures->failure() ? std::optional<FailureKind>(failures->failure()->kind) : std::nullopt, c.failure);
+  }
+  auto failures = std::make_shared<FailureService>(false, "Ornifel-Test");
+  ServerWatch watch(failures);
+  watch.serverLost();
+  ASSERT_TRUE(failures->failure());
+  EXPECT_EQ(failures->failure()->kind, FailureKind::serverLost);
 }
