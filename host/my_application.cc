@@ -1,5 +1,7 @@
 #include "host/my_application.h"
 
+#include <algorithm>
+
 #include "engine/embedding.h"
 #include "host/generated_plugin_registrant.h"
 #include "host/named_event_handler.h"
@@ -10,6 +12,57 @@ struct _MyApplication {
 };
 
 G_DEFINE_TYPE(MyApplication, my_application, GTK_TYPE_APPLICATION)
+
+namespace {
+
+constexpr int kContentWidth = 960;
+constexpr int kContentHeight = 680;
+
+// The work area of the monitor the window is on (or will be on: the primary one), in logical
+// pixels: the screen less the panels.
+GdkRectangle work_area_of(GtkWindow* window) {
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+  GdkWindow* shown = gtk_widget_get_window(GTK_WIDGET(window));
+  GdkMonitor* monitor = shown ? gdk_display_get_monitor_at_window(display, shown) : nullptr;
+  if (!monitor) monitor = gdk_display_get_primary_monitor(display);
+  if (!monitor) monitor = gdk_display_get_monitor(display, 0);
+  GdkRectangle area{0, 0, kContentWidth, kContentHeight};
+  if (monitor) gdk_monitor_get_workarea(monitor, &area);
+  return area;
+}
+
+// The content keeps its fixed size where the work area holds it; on a smaller one (a small
+// screen, or a large scale) the window is made to fit and its content scrolls.
+void fit_to_work_area(GtkWindow* window) {
+  const GdkRectangle area = work_area_of(window);
+  // What the decoration adds around the content: once shown, as drawn (title bar and borders);
+  // before, the title bar's height.
+  int frame_width = 0;
+  int frame_height = 0;
+  GdkWindow* shown = gtk_widget_get_window(GTK_WIDGET(window));
+  if (shown && gtk_widget_get_mapped(GTK_WIDGET(window))) {
+    GdkRectangle frame;
+    gdk_window_get_frame_extents(shown, &frame);
+    int width = 0;
+    int height = 0;
+    gtk_window_get_size(window, &width, &height);
+    frame_width = std::max(0, frame.width - width);
+    frame_height = std::max(0, frame.height - height);
+  } else if (GtkWidget* title_bar = gtk_window_get_titlebar(window)) {
+    gtk_widget_get_preferred_height(title_bar, nullptr, &frame_height);
+  }
+  const int width = std::clamp(area.width - frame_width, 1, kContentWidth);
+  const int height = std::clamp(area.height - frame_height, 1, kContentHeight);
+  int current_width = 0;
+  int current_height = 0;
+  gtk_window_get_default_size(window, &current_width, &current_height);
+  if (current_width == width && current_height == height) return;
+  gtk_window_set_default_size(window, width, height);
+  // A window the user cannot resize takes a new default size only through a resize.
+  if (gtk_widget_get_mapped(GTK_WIDGET(window))) gtk_window_resize(window, width, height);
+}
+
+}  // namespace
 
 static void my_application_activate(GApplication* application) {
   MyApplication* self = MY_APPLICATION(application);
@@ -26,8 +79,18 @@ static void my_application_activate(GApplication* application) {
   gtk_header_bar_set_decoration_layout(header_bar, ":close");
   gtk_window_set_titlebar(window, GTK_WIDGET(header_bar));
 
-  gtk_window_set_default_size(window, 960, 680);
+  gtk_window_set_default_size(window, kContentWidth, kContentHeight);
   gtk_window_set_resizable(window, FALSE);
+  fit_to_work_area(window);
+  // Once shown, the decoration's size is known; a change of monitors or of scale fits it again.
+  g_signal_connect(window, "map-event", G_CALLBACK(+[](GtkWidget* widget, GdkEvent*, gpointer) -> gboolean {
+                     fit_to_work_area(GTK_WINDOW(widget));
+                     return FALSE;
+                   }),
+                   nullptr);
+  g_signal_connect_object(gtk_widget_get_screen(GTK_WIDGET(window)), "monitors-changed",
+                          G_CALLBACK(+[](GdkScreen*, gpointer window) { fit_to_work_area(GTK_WINDOW(window)); }),
+                          window, G_CONNECT_AFTER);
   gtk_widget_show(GTK_WIDGET(window));
 
   EngineProject* project = engine_project_new();
@@ -35,7 +98,21 @@ static void my_application_activate(GApplication* application) {
 
   GtkWidget* view = engine_view_new(project);
   gtk_widget_show(view);
-  gtk_container_add(GTK_CONTAINER(window), view);
+  // Where the window is smaller than the content's fixed size, what does not fit scrolls; where
+  // it is not, the scroller shows nothing of its own.
+  GtkWidget* scroller = gtk_scrolled_window_new(nullptr, nullptr);
+  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller), GTK_POLICY_AUTOMATIC, GTK_POLICY_AUTOMATIC);
+  gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(scroller), GTK_SHADOW_NONE);
+  gtk_widget_set_can_focus(scroller, FALSE);
+  gtk_container_add(GTK_CONTAINER(scroller), view);
+  // Tab to a control out of sight scrolls it into view.
+  GtkWidget* viewport = gtk_bin_get_child(GTK_BIN(scroller));
+  gtk_container_set_focus_vadjustment(GTK_CONTAINER(viewport),
+                                      gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scroller)));
+  gtk_container_set_focus_hadjustment(GTK_CONTAINER(viewport),
+                                      gtk_scrolled_window_get_hadjustment(GTK_SCROLLED_WINDOW(scroller)));
+  gtk_widget_show(scroller);
+  gtk_container_add(GTK_CONTAINER(window), scroller);
 
   register_plugins(view);
   named_event_handler_register(view);
