@@ -257,6 +257,52 @@ class ReconfigureMode(unittest.TestCase):
         run.close_by_button(close)
         self.assertIsNone(run.received_record().get("shutdown"))
 
+SQUATTER = r"""#!/bin/sh
+# Stands in for another user's program on the installer's port: it answers like a server.
+for argument in "$@"; do case "$argument" in --tcp-port=*) port="${argument#--tcp-port=}";; esac; done
+exec setpriv --reuid=65534 --regid=65534 --clear-groups /usr/bin/python3 -c '
+import http.server, json, sys
+port, record = int(sys.argv[1]), sys.argv[2]
+status = {"state": "WAITING", "confirming_tty": "", "error": None, "cloud_init_ok": True, "interactive": True,
+          "echo_syslog_id": "", "log_syslog_id": "", "event_syslog_id": ""}
+class Handler(http.server.BaseHTTPRequestHandler):
+    def answer(self):
+        with open(record, "a") as f:
+            f.write(self.command + " " + self.path + "\n")
+        body = json.dumps(status if self.path.startswith("/meta/status") else "wsl_setup").encode()
+        self.send_response(200)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+    do_GET = do_POST = answer
+    def log_message(self, *args):
+        pass
+http.server.HTTPServer(("127.0.0.1", port), Handler).serve_forever()
+' "$port" "$SQUAT_RECORD"
+"""
+
+
+class SomeoneElseOnThePort(unittest.TestCase):
+    def test_a_listener_of_another_user_gets_nothing_and_the_user_learns_why(self):
+        if os.geteuid() != 0 or not os.path.exists("/usr/bin/setpriv"):
+            self.skipTest("needs root and setpriv to listen as nobody")
+        record_dir = tempfile.mkdtemp()
+        self.addCleanup(lambda: subprocess.run(["rm", "-rf", record_dir]))
+        os.chmod(record_dir, 0o777)
+        record = os.path.join(record_dir, "requests")
+        # The launcher passes the command no environment of ours: the record's place is written in.
+        run = Run(self, "STARTING_UP:120", server=SQUATTER.replace("$SQUAT_RECORD", record))
+        run.node("label", "Unpacking the distro", 20)
+        run.set_registered()
+        close = run.failure_view("Something went wrong", "Cause: another program holds the installer's port", 30)
+        wait_for(lambda: "is held by uid 65534: nothing is sent to it" in run.log_text(), 10, "the log line")
+        run.shoot("port_taken")
+        run.close_by_button(close)
+        with open(record) as f:
+            requests = f.read().split("\n")
+        self.assertTrue(all(r == "" or r.startswith("GET /meta/status") for r in requests), requests)
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
