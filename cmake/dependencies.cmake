@@ -8,6 +8,8 @@ pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0 gio-unix-2.0)
 pkg_check_modules(SOUP REQUIRED IMPORTED_TARGET libsoup-3.0)
 pkg_check_modules(PWQUALITY REQUIRED IMPORTED_TARGET pwquality)
 pkg_check_modules(LIBCRYPT REQUIRED IMPORTED_TARGET libxcrypt)
+# Only its version: the transliterator is loaded with dlopen when first needed, not linked.
+pkg_check_modules(ICU_I18N REQUIRED icu-i18n)
 find_package(nlohmann_json 3.10 REQUIRED)
 if(BUILD_TESTING)
   find_package(GTest REQUIRED)
