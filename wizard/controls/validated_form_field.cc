@@ -1,7 +1,9 @@
 #include "wizard/controls/validated_form_field.h"
 
 #include <atk/atk.h>
+#include <atkmm/object.h>
 #include <glibmm/regex.h>
+#include <string.h>
 
 #include "engine/error.h"
 #include "engine/microtask.h"
@@ -122,6 +124,18 @@ ValidatedFormField::ValidatedFormField(Options options)
   entry_.show();
 
   entry_.signal_changed().connect(sigc::mem_fun(*this, &ValidatedFormField::onEntryChanged));
+  entry_.signal_icon_press().connect([this](Gtk::EntryIconPosition position, const GdkEventButton*) {
+    if (position == Gtk::ENTRY_ICON_SECONDARY) toggleRevealed();
+  });
+  // What was shown to a peek is hidden again once the field is out of sight.
+  signal_unmap().connect([this] {
+    // Also met while the window is taken down, the entry perhaps before the field.
+    if (!revealed_ || !*self_ || !GTK_IS_ENTRY(entry_.gobj())) return;
+    revealed_ = false;
+    updatePeek();
+  });
+  // The page shows its own caps-lock warning; GTK's would take the peek icon's place.
+  entry_.property_caps_lock_warning() = false;
   apply();
   refresh();
 }
@@ -154,7 +168,8 @@ void ValidatedFormField::update(Options options) {
   refresh();
 }
 
-std::string ValidatedFormField::text() const { return entry_.get_text(); }
+// Straight from the entry's buffer: no intermediate copy of a password is left unwiped.
+std::string ValidatedFormField::text() const { return gtk_entry_get_text(const_cast<GtkEntry*>(entry_.gobj())); }
 
 bool ValidatedFormField::isSuccessMarkShown() const { return mark_ && markSlot_.get_visible(); }
 
@@ -163,7 +178,7 @@ void ValidatedFormField::apply() {
   // The mnemonic link gives the labelled-by relation; the name is for tools that only read names.
   atk_object_set_name(gtk_widget_get_accessible(GTK_WIDGET(entry_.gobj())), options_.labelText.c_str());
   entry_.set_size_request(options_.fieldWidth, -1);
-  entry_.set_visibility(!options_.obscureText);
+  updatePeek();
   markSlot_.set_margin_start(options_.spacing.value_or(options_.successMark ? 10 : 0));
   setMark(options_.successMark);
 }
@@ -178,8 +193,42 @@ void ValidatedFormField::setMark(std::shared_ptr<Gtk::Widget> mark) {
   }
 }
 
+void ValidatedFormField::toggleRevealed() {
+  if (!options_.obscureText) return;
+  revealed_ = !revealed_;
+  updatePeek();
+}
+
+void ValidatedFormField::updatePeek() {
+  if (!options_.obscureText) {
+    revealed_ = false;
+    entry_.set_visibility(true);
+    if (entry_.get_icon_name(Gtk::ENTRY_ICON_SECONDARY) != "") entry_.unset_icon(Gtk::ENTRY_ICON_SECONDARY);
+    return;
+  }
+  entry_.set_visibility(revealed_);
+  const std::string& name = revealed_ ? options_.concealText : options_.revealText;
+  entry_.set_icon_from_icon_name(revealed_ ? "view-conceal-symbolic" : "view-reveal-symbolic", Gtk::ENTRY_ICON_SECONDARY);
+  entry_.set_icon_tooltip_text(name, Gtk::ENTRY_ICON_SECONDARY);
+  entry_.set_icon_activatable(true, Gtk::ENTRY_ICON_SECONDARY);
+  // Screen readers see the icon as a child of the entry; it is named after what it does.
+  AtkObject* accessible = gtk_widget_get_accessible(GTK_WIDGET(entry_.gobj()));
+  for (gint i = 0; i < atk_object_get_n_accessible_children(accessible); ++i) {
+    Glib::RefPtr<Atk::Object> child = Glib::wrap(atk_object_ref_accessible_child(accessible, i), false);
+    if (child && child->get_role() == Atk::ROLE_ICON) child->set_name(name);
+  }
+}
+
 void ValidatedFormField::refresh() {
-  const std::string value = text();
+  std::string value = text();
+  // A password's copies are wiped when they are done with.
+  struct Wipe {
+    std::string& value;
+    bool secret;
+    ~Wipe() {
+      if (secret) explicit_bzero(value.data(), value.size());
+    }
+  } wipe{value, options_.obscureText};
   if (options_.autovalidateMode == AutovalidateMode::always || interacted_) {
     errorText_ = options_.validator(value);
   } else {
@@ -224,7 +273,11 @@ void ValidatedFormField::onEntryChanged() {
   if (!settingText_) {
     interacted_ = true;
     // A copy: the callback usually leads to update(), which replaces it while it runs.
-    if (auto onChanged = options_.onChanged) onChanged(text());
+    if (auto onChanged = options_.onChanged) {
+      std::string value = gtk_entry_get_text(entry_.gobj());
+      onChanged(value);
+      if (options_.obscureText) explicit_bzero(value.data(), value.size());
+    }
   }
   refresh();
 }

@@ -102,7 +102,11 @@ struct ValidatedFormFieldOptions {
   // Called for every edit by the user, never for a text the field takes over.
   std::function<void(const std::string&)> onChanged = nullptr;
   std::optional<std::string> helperText = std::nullopt;
+  // Hides the typed characters; a peek icon in the entry shows them until it is pressed again or
+  // the field is hidden. The two texts name the icon for each of its states (and are its tooltip).
   bool obscureText = false;
+  std::string revealText = {};
+  std::string concealText = {};
   // Shown right of the entry while the value is valid. The field shows and hides it but never
   // destroys it, so the page may keep it and pass the same one to every update(). Not a
   // Gtk::manage()d widget, and in one field at a time.
@@ -134,6 +138,10 @@ class ValidatedFormField : public Gtk::Grid {
   // The error shown now, if any.
   const std::optional<std::string>& errorText() const { return errorText_; }
   bool isSuccessMarkShown() const;
+  // Whether an obscured field shows its text now (the peek icon was pressed).
+  bool isRevealed() const { return revealed_; }
+  // Presses the peek icon, as a click on it does.
+  void toggleRevealed();
 
  private:
   void apply();
@@ -141,6 +149,7 @@ class ValidatedFormField : public Gtk::Grid {
   void setMark(std::shared_ptr<Gtk::Widget> mark);
   void setText(const std::string& text);
   void onEntryChanged();
+  void updatePeek();
   void takeOverPendingText();
   bool isUserTyping() const;
 
@@ -152,6 +161,7 @@ class ValidatedFormField : public Gtk::Grid {
   std::shared_ptr<Gtk::Widget> mark_;
   std::optional<std::string> errorText_;
   bool interacted_ = false;
+  bool revealed_ = false;
   bool settingText_ = false;
   std::optional<std::string> pendingText_;
   // Lets a deferred take-over find out that the field is gone.

@@ -156,16 +156,19 @@ std::string generateSalt() {
   return salt;
 }
 
-std::string encryptPassword(const std::string& password, const std::optional<std::string>& salt) {
+namespace {
+
+// `password` is NUL-terminated at `size`.
+std::string encrypt(const char* password, std::size_t size, const std::optional<std::string>& salt) {
   std::string usedSalt = salt ? salt->substr(0, kSaltLength) : generateSalt();
   if (usedSalt.find_first_not_of(kCryptAlphabet) != std::string::npos) {
     throw engine::ArgumentError("A password salt may hold only the characters ./0-9A-Za-z");
   }
   const std::string setting = "$6$" + usedSalt;
   // libcrypt refuses longer passwords; the hand-written steps give the same result without a limit.
-  if (password.size() >= CRYPT_MAX_PASSPHRASE_SIZE) return detail::sha512Crypt(password, usedSalt);
+  if (size >= CRYPT_MAX_PASSPHRASE_SIZE) return detail::sha512Crypt(std::string_view(password, size), usedSalt);
   CryptData state;
-  const char* hashed = crypt_rn(password.c_str(), setting.c_str(), &state.data, sizeof state.data);
+  const char* hashed = crypt_rn(password, setting.c_str(), &state.data, sizeof state.data);
   if (!hashed || hashed[0] == '*') {
     // The password is deliberately left out of the message.
     throw engine::Error("SHA-512 crypt failed for salt \"" + usedSalt + "\"");
@@ -173,14 +176,26 @@ std::string encryptPassword(const std::string& password, const std::optional<std
   return hashed;
 }
 
-double passwordScore(const std::string& password) {
+double estimatorScore(const char* password) {
   // No auxiliary error wanted: only the score matters, and asking for it would leak.
-  const int score = pwquality_check(settings(), password.c_str(), nullptr, nullptr, nullptr);
+  const int score = pwquality_check(settings(), password, nullptr, nullptr, nullptr);
   // Negative answers are the estimator's reasons for rejecting the password (empty, too
   // short, dictionary based, ...): all of them mean the weakest score.
   if (score < 0) return 0.0;
   return score / 100.0;
 }
+
+}  // namespace
+
+std::string encryptPassword(const std::string& password, const std::optional<std::string>& salt) {
+  return encrypt(password.c_str(), password.size(), salt);
+}
+
+std::string encryptPassword(const SecretBuffer& password, const std::optional<std::string>& salt) {
+  return encrypt(password.c_str(), password.size(), salt);
+}
+
+double passwordScore(const std::string& password) { return estimatorScore(password.c_str()); }
 
 PasswordStrength strengthForScore(double score) {
   if (score < 0.5) return PasswordStrength::weak;
@@ -191,6 +206,10 @@ PasswordStrength strengthForScore(double score) {
 
 PasswordStrength estimatePasswordStrength(const std::string& password) {
   return strengthForScore(passwordScore(password));
+}
+
+PasswordStrength estimatePasswordStrength(const SecretBuffer& password) {
+  return strengthForScore(estimatorScore(password.c_str()));
 }
 
 }  // namespace ornifel_wizard

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "wizard/utils/secret_buffer.h"
+
 namespace ornifel_wizard {
 
 enum class PasswordStrength { weak, fair, good, strong };
@@ -16,6 +18,7 @@ enum class PasswordStrength { weak, fair, good, strong };
 // Throws engine::ArgumentError for a salt with characters outside "./0-9A-Za-z".
 std::string encryptPassword(const std::string& password,
                             const std::optional<std::string>& salt = std::nullopt);
+std::string encryptPassword(const SecretBuffer& password, const std::optional<std::string>& salt = std::nullopt);
 
 // 16 characters drawn uniformly from "0-9A-Za-z" by the system's secure random generator.
 std::string generateSalt();
@@ -28,6 +31,7 @@ double passwordScore(const std::string& password);
 PasswordStrength strengthForScore(double score);
 
 PasswordStrength estimatePasswordStrength(const std::string& password);
+PasswordStrength estimatePasswordStrength(const SecretBuffer& password);
 
 namespace detail {
 // The published SHA-crypt steps with the default rounds, without libcrypt's length limit on the

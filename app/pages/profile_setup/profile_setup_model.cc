@@ -3,7 +3,7 @@
 #include <glib.h>
 #include <glibmm/regex.h>
 
-#include <algorithm>
+#include <cstring>
 
 #include "wizard/utils/string.h"
 
@@ -35,11 +35,31 @@ void ProfileSetupModel::setRealname(std::string realname) {
   notifyListeners();
 }
 
+bool ProfileSetupModel::realnameFits(const std::string& realname) {
+  if (!g_utf8_validate(realname.data(), static_cast<gssize>(realname.size()), nullptr)) return false;
+  std::size_t length = 0;
+  for (const char* p = realname.c_str(); *p; p = g_utf8_next_char(p)) {
+    const gunichar c = g_utf8_get_char(p);
+    const GUnicodeType type = g_unichar_type(c);
+    if (c == ':' || type == G_UNICODE_CONTROL || type == G_UNICODE_LINE_SEPARATOR ||
+        type == G_UNICODE_PARAGRAPH_SEPARATOR || ++length > kMaxRealnameLength)
+      return false;
+  }
+  // An embedded NUL ends the loop early.
+  return std::strlen(realname.c_str()) == realname.size();
+}
+
 std::string ProfileSetupModel::username() const {
   if (username_) return *username_;
-  std::string proposal = ornifel_wizard::sanitize(realname_.value_or(""));
-  for (char& c : proposal) c = static_cast<char>(g_ascii_tolower(c));
-  return proposal;
+  return ornifel_wizard::proposeUsername(realname_.value_or(""), proposalLocale_);
+}
+
+void ProfileSetupModel::setProposalLocale(std::string locale) {
+  if (locale == proposalLocale_) return;
+  proposalLocale_ = std::move(locale);
+  if (username_) return;
+  usernameMayHaveChanged();
+  notifyListeners();
 }
 
 void ProfileSetupModel::setUsername(std::string username) {
@@ -49,14 +69,17 @@ void ProfileSetupModel::setUsername(std::string username) {
 }
 
 void ProfileSetupModel::setPassword(std::string password) {
-  if (password == password_) return;
-  password_ = std::move(password);
+  const bool same = password_ == password;
+  if (!same) password_.assign(password);
+  ornifel_wizard::wipeString(password);
+  if (same) return;
   passwordStrength_ = ornifel_wizard::estimatePasswordStrength(password_);
   notifyListeners();
 }
 
 void ProfileSetupModel::setConfirmedPassword(std::string password) {
-  confirmedPassword_ = std::move(password);
+  confirmedPassword_.assign(password);
+  ornifel_wizard::wipeString(password);
   notifyListeners();
 }
 
@@ -68,8 +91,8 @@ bool ProfileSetupModel::usernameOk() const {
 
 bool ProfileSetupModel::isValid() const {
   const std::string name = username();
-  return !realname_.value_or("").empty() && !name.empty() && usernameOk() && matchesUsernamePattern(name) &&
-         !password_.empty() && password_ == confirmedPassword_;
+  return !realname_.value_or("").empty() && realnameFits(*realname_) && !name.empty() && usernameOk() && matchesUsernamePattern(name) &&
+         !password_.empty() && password_.view() == confirmedPassword_.view();
 }
 
 void ProfileSetupModel::usernameMayHaveChanged() {
@@ -107,15 +130,24 @@ engine::Future<void> ProfileSetupModel::check() {
 
 engine::Future<void> ProfileSetupModel::saveProfileSetup(std::optional<std::string> salt) {
   auto self = shared_from_this();
+  {
+    std::string hash = ornifel_wizard::encryptPassword(password_, salt);
+    cryptedPassword_.assign(hash);
+    ornifel_wizard::wipeString(hash);
+  }
+  // The hash goes nowhere but to the server, accepted or not.
+  struct WipeHash {
+    ornifel_wizard::SecretBuffer& hash;
+    ~WipeHash() { hash.wipe(); }
+  } wipeHash{cryptedPassword_};
   pendrel_client::IdentityData identity({
       .realname = realname_.value_or(""),
       .username = username(),
-      .cryptedPassword = ornifel_wizard::encryptPassword(password_, salt),
+      .cryptedPassword = std::string(cryptedPassword_.view()),
       .hostname = "",
   });
   engine::Future<void> sent = client_->setIdentity(std::move(identity));
   co_await sent;
-  // Sent: no copy of the secret stays behind.
   forgetPasswords();
   identitySent_ = true;
   notifyListeners();
@@ -127,11 +159,15 @@ void ProfileSetupModel::pageLeft() {
 }
 
 void ProfileSetupModel::forgetPasswords() {
-  for (std::string* secret : {&password_, &confirmedPassword_}) {
-    std::fill(secret->begin(), secret->end(), '\0');
-    secret->clear();
-  }
-  passwordStrength_ = ornifel_wizard::estimatePasswordStrength("");
+  password_.wipe();
+  confirmedPassword_.wipe();
+  cryptedPassword_.wipe();
+  passwordStrength_ = ornifel_wizard::estimatePasswordStrength(password_);
+}
+
+void ProfileSetupModel::dispose() {
+  forgetPasswords();
+  PageModel::dispose();
 }
 
 }  // namespace setup_app

@@ -5,6 +5,7 @@
 #include "app/locale.h"
 #include "localizations/ornifel_localizations.h"
 #include "service/service_registry.h"
+#include "wizard/locale_scope.h"
 
 namespace setup_app {
 
@@ -84,6 +85,18 @@ ProfileSetupPage::ProfileSetupPage(std::shared_ptr<ProfileSetupModel> model)
   password_->set_margin_top(20);  // the gap between the names and the passwords
   column_.pack_start(*password_, Gtk::PACK_SHRINK);
   column_.pack_start(*confirmation_, Gtk::PACK_SHRINK);
+  // Below both password fields, while caps lock is on.
+  capsLock_.set_xalign(0);
+  capsLock_.set_line_wrap(true);
+  capsLock_.get_style_context()->add_class("caps-lock-warning");
+  capsLock_.set_no_show_all(true);
+  column_.pack_start(capsLock_, Gtk::PACK_SHRINK);
+  if (GdkDisplay* display = gdk_display_get_default()) {
+    keymap_ = gdk_keymap_get_for_display(display);  // owned by the display
+    keymapChanged_ = g_signal_connect_swapped(keymap_, "state-changed", G_CALLBACK(+[](ProfileSetupPage* page) {
+      page->followCapsLock();
+    }), this);
+  }
   column_.set_margin_bottom(4);
   setScrolledContent(column_, kFieldWidth);
 
@@ -102,15 +115,20 @@ ProfileSetupPage::ProfileSetupPage(std::shared_ptr<ProfileSetupModel> model)
   signal_hierarchy_changed().connect([this](Gtk::Widget*) { update(); });
   signal_map().connect([this] { focusFirstFieldIfUnfocused(); });
   signal_unmap().connect([this] { forgetPasswords(); });
+  followCapsLock();
   update();
 }
 
-ProfileSetupPage::~ProfileSetupPage() { modelChanged_.disconnect(); }
+ProfileSetupPage::~ProfileSetupPage() {
+  modelChanged_.disconnect();
+  if (keymapChanged_) g_signal_handler_disconnect(keymap_, keymapChanged_);
+}
 
 // Without waiting: a failure is reported as uncaught and leaves the fields empty.
 engine::Future<void> ProfileSetupPage::load() { return model_->loadProfileSetup(); }
 
 void ProfileSetupPage::refresh() {
+  model_->setProposalLocale(ornifel_wizard::localeOf(*this).toString());
   strength_->setTexts(ornifel_wizard::PasswordStrengthTexts::from(
       ornifel_localizations::lookupOrnifelLocalizations(ornifel_wizard::textLocaleOf(*this))));
   update();
@@ -134,7 +152,11 @@ void ProfileSetupPage::update() {
       .labelText = l10n.profileSetupRealnameLabel(),
       .onChanged = [model](const std::string& text) { model->setRealname(text); },
       .successMark = realnameMark_,
-      .validator = ornifel_wizard::RequiredValidator(l10n.profileSetupRealnameRequired()),
+      .validator =
+          ornifel_wizard::CombinedValidator{
+              ornifel_wizard::RequiredValidator(l10n.profileSetupRealnameRequired()),
+              ornifel_wizard::CallbackValidator(&ProfileSetupModel::realnameFits, l10n.profileSetupRealnameInvalid()),
+          },
   });
   const ornifel_wizard::CombinedValidator usernameChecks{
       ornifel_wizard::RequiredValidator(l10n.profileSetupUsernameRequired()),
@@ -159,23 +181,33 @@ void ProfileSetupPage::update() {
   strength_->setStrength(model->passwordStrength());
   password_->update({
       .fieldWidth = fieldWidth(),
-      .initialValue = model->password(),
+      // The model has the one copy; the field's own text is the only other.
+      .initialValue = "",
       .labelText = l10n.profileSetupPasswordHint(),
       .onChanged = [model](const std::string& text) { model->setPassword(text); },
       .obscureText = true,
+      .revealText = l10n.profileSetupShowPassword(),
+      .concealText = l10n.profileSetupHidePassword(),
       .successMark = strength_,
       .validator = ornifel_wizard::RequiredValidator(l10n.profileSetupPasswordRequired()),
   });
   confirmation_->update({
       .fieldWidth = fieldWidth(),
-      .initialValue = model->confirmedPassword(),
+      .initialValue = "",
       .labelText = l10n.profileSetupConfirmPasswordHint(),
       .onChanged = [model](const std::string& text) { model->setConfirmedPassword(text); },
       .obscureText = true,
+      .revealText = l10n.profileSetupShowPassword(),
+      .concealText = l10n.profileSetupHidePassword(),
       .successMark = model->password().empty() ? nullptr : confirmationMark_,
-      .validator = ornifel_wizard::EqualValidator(model->password(), l10n.profileSetupPasswordMismatch()),
+      // Equal to the password, read from the model rather than copied into the rule.
+      .validator = ornifel_wizard::CallbackValidator(
+          [model](const std::string& value) { return model->password() == value; },
+          l10n.profileSetupPasswordMismatch()),
       .autovalidateMode = AutovalidateMode::always,
   });
+
+  capsLock_.set_text(l10n.profileSetupCapsLockOn());
 
   setActions({ornifel_wizard::WizardAction::back(*this),
               ornifel_wizard::WizardAction::next(*this, {.enabled = model->isValid(),
@@ -183,14 +215,18 @@ void ProfileSetupPage::update() {
                                                          .failureText = l10n.saveFailedMessage()})});
 }
 
-// Once the identity has gone, the fields drop the passwords too (their texts, and the copies in
-// their descriptions); only when hidden, so that the page sliding out does not flash an empty form.
+// A page is hidden when it leaves (forward once the identity has gone, or Back, which wipes the
+// model's copies): the entries drop the passwords then, and not before, so that the page sliding
+// out does not flash an empty form.
 void ProfileSetupPage::forgetPasswords() {
-  if (!model_->identitySent() || passwordsForgotten_) return;
-  passwordsForgotten_ = true;
+  if (model_->identitySent()) passwordsForgotten_ = true;
   update();
   for (ValidatedFormField* field : {password_, confirmation_})
     if (!field->text().empty()) field->entry().set_text("");
+}
+
+void ProfileSetupPage::followCapsLock() {
+  capsLock_.set_visible(keymap_ && gdk_keymap_get_caps_lock_state(keymap_));
 }
 
 // Keyboard users type their name at once when the page is first shown, and come back to it

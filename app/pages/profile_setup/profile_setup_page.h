@@ -34,17 +34,21 @@ class ProfileSetupPage : public ornifel_wizard::WizardPage {
   ornifel_wizard::ValidatedFormField& passwordField() { return *password_; }
   ornifel_wizard::ValidatedFormField& confirmationField() { return *confirmation_; }
   ornifel_wizard::PasswordStrengthLabel& strengthLabel() { return *strength_; }
+  // "Caps Lock is on", below the password fields while it is.
+  const Gtk::Label& capsLockWarning() const { return capsLock_; }
 
  private:
   engine::Future<void> load() override;
   void refresh() override;
   void update();
   void forgetPasswords();
+  void followCapsLock();
   void focusFirstFieldIfUnfocused();
 
   std::shared_ptr<ProfileSetupModel> model_;
   ornifel_wizard::HtmlLabel header_;
   Gtk::Box column_{Gtk::ORIENTATION_VERTICAL, 12};
+  Gtk::Label capsLock_;
   std::shared_ptr<ornifel_wizard::SuccessIcon> realnameMark_ = std::make_shared<ornifel_wizard::SuccessIcon>();
   std::shared_ptr<ornifel_wizard::SuccessIcon> usernameMark_ = std::make_shared<ornifel_wizard::SuccessIcon>();
   std::shared_ptr<ornifel_wizard::SuccessIcon> confirmationMark_ = std::make_shared<ornifel_wizard::SuccessIcon>();
@@ -57,6 +61,8 @@ class ProfileSetupPage : public ornifel_wizard::WizardPage {
   bool focusGiven_ = false;
   bool passwordsForgotten_ = false;
   sigc::connection modelChanged_;
+  GdkKeymap* keymap_ = nullptr;
+  gulong keymapChanged_ = 0;
 };
 
 }  // namespace setup_app

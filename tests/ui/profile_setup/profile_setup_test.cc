@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <atkmm/object.h>
 #include <set>
 
 #include "app/app_model.h"
@@ -16,6 +17,10 @@
 #include "support/ui_input.h"
 #include "test_support.h"
 #include "wizard/locale_scope.h"
+
+// Last: X defines macros that the others would trip over.
+#include <X11/XKBlib.h>
+#include <gdk/gdkx.h>
 
 using namespace setup_app;
 using ornifel_wizard::ValidatedFormField;
@@ -285,9 +290,9 @@ TEST_F(ProfileSetupTest, TheNameProposedFromTheRealNameIsShownAndChecked) {
   EXPECT_FALSE(nextButton().get_sensitive());
 
   type(page_->realnameField(), "José Smith");
-  ASSERT_TRUE(runUntil([&] { return page_->usernameField().text() == "jos-smith"; }));
+  ASSERT_TRUE(runUntil([&] { return page_->usernameField().text() == "jose-smith"; }));
   settle();
-  EXPECT_EQ(checkedNames().back(), "jos-smith");
+  EXPECT_EQ(checkedNames().back(), "jose-smith");
   EXPECT_TRUE(page_->usernameField().isSuccessMarkShown());
   EXPECT_TRUE(nextButton().get_sensitive());
 
@@ -480,4 +485,151 @@ TEST_F(ProfileSetupTest, BackThenNextKeepsTheNamesButNotThePasswords) {
   EXPECT_EQ(loads(), 1u);  // the server's empty identity did not overwrite the names
   window_.remove();
   delete navigator;
+}
+
+// The proposal is made in the UI language's way of writing letters in ASCII, and always passes
+// the page's own checks: the pattern, the server's length limit.
+TEST_F(ProfileSetupTest, AnyRealNameProposesAUserNameThePageAccepts) {
+  locale_->setValue(ornifel_wizard::Locale("de", std::nullopt, "DE"));
+  open();
+  type(page_->passwordField(), "secret-1");
+  type(page_->confirmationField(), "secret-1");
+  const struct {
+    const char* realname;
+    const char* proposal;
+  } cases[] = {
+      {"Jürgen Groß", "juergen-gross"},
+      {"Иван Петров", "ivan-petrov"},
+      {"3. Maria Magdalena Wilhelmina von Hohenzollern", "maria-magdalena-wilhelmina-von"},
+  };
+  for (const auto& c : cases) {
+    type(page_->realnameField(), c.realname);
+    ASSERT_TRUE(runUntil([&] { return page_->usernameField().text() == c.proposal; })) << c.realname;
+    settle();
+    EXPECT_FALSE(page_->usernameField().errorText().has_value()) << c.realname;
+    EXPECT_TRUE(page_->usernameField().isSuccessMarkShown()) << c.realname;
+    EXPECT_TRUE(nextButton().get_sensitive()) << c.realname;
+  }
+  // Nothing usable: no proposal, and the field says a user name is needed once it is looked at.
+  type(page_->realnameField(), "1234");
+  ASSERT_TRUE(runUntil([&] { return page_->usernameField().text().empty(); }));
+  EXPECT_FALSE(nextButton().get_sensitive());
+}
+
+TEST_F(ProfileSetupTest, ARealNameTheAccountDatabaseCannotHoldIsRefused) {
+  open();
+  fillAllButTheLastKey("secret-1");
+  testing_support::typeText(page_->confirmationField().entry(), "1");
+  ValidatedFormField& realname = page_->realnameField();
+  const std::string refused = appLocalizationsOf(*page_).profileSetupRealnameInvalid();
+  ASSERT_FALSE(refused.empty());
+  const struct {
+    std::string text;
+    bool accepted;
+  } cases[] = {
+      {"Ada Lovelace", true},
+      {"Ada: Lovelace", false},  // the account database's field separator
+      {"Ada\nLovelace", false},
+      {"Ada\tLovelace", false},
+      {"Ada\u2028Lovelace", false},  // a line separator
+      {std::string(255, 'a'), true},
+      {std::string(254, 'a') + "ü", true},  // characters, not bytes
+      {std::string(256, 'a'), false},
+  };
+  for (const auto& c : cases) {
+    realname.entry().grab_focus();
+    realname.entry().set_text("");
+    g_signal_emit_by_name(realname.entry().gobj(), "insert-at-cursor", c.text.c_str());  // pasted: a newline cannot be typed
+    settle();
+    const std::string label = c.text.substr(0, 20);
+    EXPECT_EQ(realname.text(), c.text) << label;
+    EXPECT_EQ(realname.errorText(), c.accepted ? std::nullopt : std::optional<std::string>(refused)) << label;
+    EXPECT_EQ(realname.isSuccessMarkShown(), c.accepted) << label;
+    EXPECT_EQ(nextButton().get_sensitive(), c.accepted) << label;
+  }
+}
+
+TEST_F(ProfileSetupTest, ThePeekIconShowsThePasswordUntilPressedAgainOrThePageIsHidden) {
+  open();
+  const AppLocalizations& l10n = appLocalizationsOf(*page_);
+  for (ValidatedFormField* field : {&page_->passwordField(), &page_->confirmationField()}) {
+    Gtk::Entry& entry = field->entry();
+    auto iconName = [&] {
+      AtkObject* accessible = gtk_widget_get_accessible(GTK_WIDGET(entry.gobj()));
+      for (gint i = 0; i < atk_object_get_n_accessible_children(accessible); ++i) {
+        Glib::RefPtr<Atk::Object> child = Glib::wrap(atk_object_ref_accessible_child(accessible, i), false);
+        if (child && child->get_role() == Atk::ROLE_ICON) return std::string(child->get_name());
+      }
+      return std::string("(no icon)");
+    };
+    type(*field, "secret-1");
+    EXPECT_FALSE(entry.get_visibility());
+    EXPECT_EQ(entry.get_icon_name(Gtk::ENTRY_ICON_SECONDARY), "view-reveal-symbolic");
+    EXPECT_EQ(iconName(), l10n.profileSetupShowPassword());
+    EXPECT_FALSE(entry.property_caps_lock_warning()) << "the page's own warning; GTK's would take the icon";
+
+    Gdk::Rectangle area = entry.get_icon_area(Gtk::ENTRY_ICON_SECONDARY);
+    testing_support::click(entry, area.get_x() + area.get_width() / 2.0, area.get_y() + area.get_height() / 2.0);
+    ASSERT_TRUE(runUntil([&] { return entry.get_visibility(); }));
+    EXPECT_EQ(entry.get_icon_name(Gtk::ENTRY_ICON_SECONDARY), "view-conceal-symbolic");
+    EXPECT_EQ(iconName(), l10n.profileSetupHidePassword());
+    EXPECT_EQ(entry.get_icon_tooltip_text(Gtk::ENTRY_ICON_SECONDARY), l10n.profileSetupHidePassword());
+    EXPECT_EQ(field->text(), "secret-1") << "the peek changes nothing of the text";
+  }
+  // A rebuild of the page keeps the peek; hiding it ends it.
+  type(page_->realnameField(), "Ada");
+  EXPECT_TRUE(page_->passwordField().entry().get_visibility());
+  page_->hide();
+  page_->show();
+  settle();
+  for (ValidatedFormField* field : {&page_->passwordField(), &page_->confirmationField()}) {
+    EXPECT_FALSE(field->entry().get_visibility());
+    EXPECT_EQ(field->entry().get_icon_name(Gtk::ENTRY_ICON_SECONDARY), "view-reveal-symbolic");
+  }
+  EXPECT_FALSE(page_->realnameField().entry().get_icon_name(Gtk::ENTRY_ICON_SECONDARY) != "")
+      << "only the password fields have one";
+}
+
+TEST_F(ProfileSetupTest, ACapsLockWarningShowsWhileCapsLockIsOn) {
+  open();
+  auto* display = GDK_IS_X11_DISPLAY(gdk_display_get_default()) ? GDK_X11_DISPLAY(gdk_display_get_default()) : nullptr;
+  if (!display) GTEST_SKIP() << "sets the lock through X";
+  Display* x = gdk_x11_display_get_xdisplay(GDK_DISPLAY(display));
+  auto setCapsLock = [&](bool on) {
+    XkbLockModifiers(x, XkbUseCoreKbd, LockMask, on ? LockMask : 0);
+    XFlush(x);
+  };
+  setCapsLock(false);
+  settle();
+  EXPECT_FALSE(page_->capsLockWarning().get_visible());
+  setCapsLock(true);
+  EXPECT_TRUE(runUntil([&] { return page_->capsLockWarning().get_visible(); }));
+  EXPECT_EQ(page_->capsLockWarning().get_text(), appLocalizationsOf(*page_).profileSetupCapsLockOn());
+  setCapsLock(false);
+  EXPECT_TRUE(runUntil([&] { return !page_->capsLockWarning().get_visible(); }));
+}
+
+TEST_F(ProfileSetupTest, LeavingThePageWipesThePasswordsOfTheModelAndTheEntries) {
+  open();
+  fillAllButTheLastKey("secret-1");
+  testing_support::typeText(page_->confirmationField().entry(), "1");
+  ASSERT_EQ(model_->password(), "secret-1");
+  // Back: the navigator tells the model at once and hides the page once it has slid out.
+  model_->pageLeft();
+  EXPECT_TRUE(model_->password().empty());
+  EXPECT_TRUE(model_->confirmedPassword().empty());
+  EXPECT_EQ(page_->passwordField().text(), "secret-1") << "kept while the page slides out";
+  page_->hide();
+  EXPECT_EQ(page_->passwordField().text(), "");
+  EXPECT_EQ(page_->confirmationField().text(), "");
+  EXPECT_EQ(page_->realnameField().text(), "Ada Lovelace") << "only the secrets go";
+}
+
+TEST_F(ProfileSetupTest, ADisposedModelHoldsNoPassword) {
+  open();
+  fillAllButTheLastKey("secret-1");
+  ASSERT_EQ(model_->password(), "secret-1");
+  model_->dispose();
+  EXPECT_TRUE(model_->password().empty());
+  EXPECT_TRUE(model_->confirmedPassword().empty());
 }
