@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "app/locale.h"
+#include "localizations/supported_locales.h"
+#include "wizard/locale_scope.h"
 #include "service/service_registry.h"
 
 namespace setup_app {
@@ -53,10 +55,24 @@ SelectLanguagePage::SelectLanguagePage(std::shared_ptr<SelectLanguageModel> mode
   frame_.add(scroller_);
   frame_.set_hexpand(true);
   frame_.set_vexpand(true);
+  noMatch_.get_style_context()->add_class("dim-label");
+  noMatch_.set_margin_top(12);
+  noMatch_.set_margin_bottom(12);
+  noMatch_.show();
+  list_.set_placeholder(noMatch_);
+  list_.set_filter_func([this](Gtk::ListBoxRow* row) { return matchesSearch(row->get_index()); });
+  // At once rather than after GTK's pause for typing: filtering 73 rows costs nothing.
+  search_.signal_changed().connect([this] { searchChanged(); });
+  search_.signal_key_press_event().connect(sigc::mem_fun(*this, &SelectLanguagePage::onSearchKey), false);
+  // Escape (GTK's stop-search) clears the search.
+  search_.signal_stop_search().connect([this] { search_.set_text(""); });
+  search_.set_activates_default(true);
+  listColumn_.pack_start(search_, Gtk::PACK_SHRINK);
+  listColumn_.pack_start(frame_, Gtk::PACK_EXPAND_WIDGET);
   otherHalf_.set_hexpand(true);
   // Two equal columns: the list takes half the page, on the side where lines begin.
   halves_.set_column_homogeneous(true);
-  halves_.attach(frame_, 0, 0);
+  halves_.attach(listColumn_, 0, 0);
   halves_.attach(otherHalf_, 1, 0);
   halves_.set_vexpand(true);
 
@@ -76,7 +92,11 @@ SelectLanguagePage::SelectLanguagePage(std::shared_ptr<SelectLanguageModel> mode
   centrePending_ = model_->languageCount() > 0;
 }
 
-SelectLanguagePage::~SelectLanguagePage() { modelChanged_.disconnect(); }
+SelectLanguagePage::~SelectLanguagePage() {
+  // The list does not let a placeholder go through the usual removal.
+  list_.unset_placeholder();
+  modelChanged_.disconnect();
+}
 
 engine::Future<void> SelectLanguagePage::load() { return open(*this, aliveToken(), model_); }
 
@@ -125,6 +145,9 @@ void SelectLanguagePage::updateTexts() {
   languagePacks_.setTitle(l10n.installLangPacksTitle(model_->language(model_->selectedLanguageIndex())));
   languagePacks_.setSubtitle(l10n.installLangPacksSubtitle());
   list_.get_accessible()->set_name(l10n.selectLanguageTitle());
+  search_.set_placeholder_text(l10n.selectLanguageSearchHint());
+  search_.get_accessible()->set_name(l10n.selectLanguageSearchHint());
+  noMatch_.set_text(l10n.noLanguageFound());
 
   auto next = ornifel_wizard::WizardAction::next(
       *this, {.onActivated = [model = model_] {
@@ -181,37 +204,52 @@ void SelectLanguagePage::pick(std::size_t index) {
 
 bool SelectLanguagePage::onListKey(GdkEventKey* event) {
   constexpr guint modifiers = GDK_SHIFT_MASK | GDK_CONTROL_MASK | GDK_MOD1_MASK;
+  if (event->keyval == GDK_KEY_Escape && !search_.get_text().empty()) {
+    search_.set_text("");
+    return true;
+  }
+  // Anything else that types a character starts (or goes on with) the search, in its entry.
+  if (!(event->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK)) && event->keyval != GDK_KEY_space &&
+      event->keyval != GDK_KEY_KP_Space && gdk_keyval_to_unicode(event->keyval) > 0x20 &&
+      search_.handle_event(event) == GDK_EVENT_STOP) {
+    search_.grab_focus_without_selecting();
+    return true;
+  }
   if (event->state & modifiers) return false;
   auto* focused = dynamic_cast<Gtk::ListBoxRow*>(list_.get_focus_child());
   if (!focused) return false;
-  const int current = focused->get_index();
-  const int last = static_cast<int>(model_->languageCount()) - 1;
+  // Moving goes from shown row to shown row: a search hides the others.
+  const std::vector<Gtk::ListBoxRow*> rows = shownRows();
+  const auto at = std::find(rows.begin(), rows.end(), focused);
+  if (at == rows.end()) return false;
+  const int current = static_cast<int>(at - rows.begin());
+  const int last = static_cast<int>(rows.size()) - 1;
   const int rowHeight = std::max(1, focused->get_allocated_height());
   const int page = std::max(1, static_cast<int>(scroller_.get_vadjustment()->get_page_size()) / rowHeight - 1);
   switch (event->keyval) {
     case GDK_KEY_Up:
     case GDK_KEY_KP_Up:
-      focusRow(current - 1);
+      focusShownRow(current - 1);
       return true;
     case GDK_KEY_Down:
     case GDK_KEY_KP_Down:
-      focusRow(current + 1);
+      focusShownRow(current + 1);
       return true;
     case GDK_KEY_Page_Up:
     case GDK_KEY_KP_Page_Up:
-      focusRow(current - page);
+      focusShownRow(current - page);
       return true;
     case GDK_KEY_Page_Down:
     case GDK_KEY_KP_Page_Down:
-      focusRow(current + page);
+      focusShownRow(current + page);
       return true;
     case GDK_KEY_Home:
     case GDK_KEY_KP_Home:
-      focusRow(0);
+      focusShownRow(0);
       return true;
     case GDK_KEY_End:
     case GDK_KEY_KP_End:
-      focusRow(last);
+      focusShownRow(last);
       return true;
     // Enter would otherwise press the default button (Next).
     case GDK_KEY_Return:
@@ -219,7 +257,7 @@ bool SelectLanguagePage::onListKey(GdkEventKey* event) {
     case GDK_KEY_ISO_Enter:
     case GDK_KEY_space:
     case GDK_KEY_KP_Space:
-      pick(static_cast<std::size_t>(current));
+      pick(static_cast<std::size_t>(focused->get_index()));
       return true;
     default:
       return false;
@@ -230,6 +268,78 @@ void SelectLanguagePage::focusRow(int index) {
   const int count = static_cast<int>(model_->languageCount());
   if (count == 0) return;
   if (Gtk::ListBoxRow* row = list_.get_row_at_index(std::clamp(index, 0, count - 1))) row->grab_focus();
+}
+
+std::vector<Gtk::ListBoxRow*> SelectLanguagePage::shownRows() {
+  std::vector<Gtk::ListBoxRow*> rows;
+  for (Gtk::Widget* child : list_.get_children())
+    if (child->get_child_visible()) rows.push_back(static_cast<Gtk::ListBoxRow*>(child));
+  return rows;
+}
+
+void SelectLanguagePage::focusShownRow(int position) {
+  const std::vector<Gtk::ListBoxRow*> rows = shownRows();
+  if (rows.empty()) return;
+  rows[static_cast<std::size_t>(std::clamp(position, 0, static_cast<int>(rows.size()) - 1))]->grab_focus();
+}
+
+// A language is found by its name in the list, its English name and its name in the UI
+// language, each word from its start, whatever the case and the accents ("franc" finds
+// Français, "allem" finds Deutsch in French).
+bool SelectLanguagePage::matchesSearch(int index) {
+  const std::string query = search_.get_text();
+  if (query.empty() || index < 0 || static_cast<std::size_t>(index) >= model_->languageCount()) return true;
+  const ornifel_wizard::Locale ui = ornifel_wizard::textLocaleOf(*this);
+  if (searchNames_.size() != model_->languageCount() || searchNamesLocale_ != ui.toString()) {
+    // Looked up at the first search after the list or the UI language changed, not before.
+    searchNames_.clear();
+    searchNamesLocale_ = ui.toString();
+    const auto& offered = ornifel_localizations::supportedLocales();
+    for (std::size_t i = 0; i < model_->languageCount(); ++i) {
+      const ornifel_wizard::Locale& language = model_->locale(i);
+      // Offered for one region (Brazilian Portuguese): the region is part of the name.
+      const bool regional = std::find(offered.begin(), offered.end(), language) != offered.end();
+      searchNames_.push_back({model_->language(i), isoNames_.englishName(language, regional),
+                              isoNames_.translatedName(language, regional, ui)});
+    }
+  }
+  for (const std::string& name : searchNames_[static_cast<std::size_t>(index)])
+    if (!name.empty() && g_str_match_string(query.c_str(), name.c_str(), TRUE)) return true;
+  return false;
+}
+
+void SelectLanguagePage::searchChanged() {
+  list_.invalidate_filter();
+  // The view starts at the top of what was found; once cleared, it goes back to the choice.
+  if (search_.get_text().empty()) {
+    centrePending_ = true;
+    centreSelected();
+  } else {
+    scroller_.get_vadjustment()->set_value(0);
+  }
+}
+
+bool SelectLanguagePage::onSearchKey(GdkEventKey* event) {
+  if (event->state & (GDK_SHIFT_MASK | GDK_CONTROL_MASK | GDK_MOD1_MASK)) return false;
+  const std::vector<Gtk::ListBoxRow*> rows = shownRows();
+  switch (event->keyval) {
+    // Into what was found.
+    case GDK_KEY_Down:
+    case GDK_KEY_KP_Down:
+      if (!rows.empty()) rows.front()->grab_focus();
+      return true;
+    // The first language found is picked, as a click on it would; without a search, Enter
+    // presses Next as everywhere.
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+    case GDK_KEY_ISO_Enter:
+      if (search_.get_text().empty() || rows.empty()) return false;
+      pick(static_cast<std::size_t>(rows.front()->get_index()));
+      rows.front()->grab_focus();
+      return true;
+    default:
+      return false;
+  }
 }
 
 // Brings the selected row to the middle of the list's view, as far as the list can scroll.

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/pages/select_language/iso_language_names.h"
 #include "app/pages/select_language/select_language_model.h"
 #include "wizard/controls/titled_check_box.h"
 #include "wizard/controls/wizard_page.h"
@@ -32,6 +33,10 @@ class SelectLanguagePage : public ornifel_wizard::WizardPage {
   ~SelectLanguagePage() override;
 
   Gtk::ListBox& list() { return list_; }
+  // Filters the list as the user types; typing in the list starts it, Escape clears it.
+  Gtk::SearchEntry& search() { return search_; }
+  // "No language found", in the list's place while nothing matches.
+  const Gtk::Label& noMatch() const { return noMatch_; }
   Gtk::ScrolledWindow& listView() { return scroller_; }
   ornifel_wizard::TitledCheckBox& languagePacks() { return languagePacks_; }
 
@@ -48,16 +53,31 @@ class SelectLanguagePage : public ornifel_wizard::WizardPage {
   void pick(std::size_t index);
   bool onListKey(GdkEventKey* event);
   void focusRow(int index);
+  // The rows the search leaves, in order.
+  std::vector<Gtk::ListBoxRow*> shownRows();
+  void focusShownRow(int position);
+  bool matchesSearch(int index);
+  void searchChanged();
+  bool onSearchKey(GdkEventKey* event);
   void focusListIfUnfocused();
   void centreSelected();
 
   std::shared_ptr<SelectLanguageModel> model_;
   Gtk::Box column_{Gtk::ORIENTATION_VERTICAL, kSpacing};
   Gtk::Grid halves_;
+  // Parents before children: members go in reverse order.
+  Gtk::Box listColumn_{Gtk::ORIENTATION_VERTICAL, 6};
+  Gtk::SearchEntry search_;
   Gtk::Frame frame_;
   Gtk::ScrolledWindow scroller_;
   LanguageList list_;
+  Gtk::Label noMatch_;
   Gtk::Box otherHalf_;
+  // What a search is matched against: the names of each language under the UI language in
+  // which they were looked up.
+  IsoLanguageNames isoNames_;
+  std::vector<std::vector<std::string>> searchNames_;
+  std::string searchNamesLocale_;
   ornifel_wizard::TitledCheckBox languagePacks_;
   sigc::connection modelChanged_;
   bool centrePending_ = false;

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 
 #include "app/app.h"
 #include "app/l10n/app_localizations.h"
 #include "app/locale.h"
+#include "app/pages/select_language/iso_language_names.h"
 #include "app/pages/select_language/select_language_page.h"
 #include "app/services/language_fallback.h"
 #include "engine/channel.h"
@@ -16,6 +19,7 @@
 #include "localizations/toolkit_locale.h"
 #include "service/service_registry.h"
 #include "support/main_loop.h"
+#include "support/temp_dir.h"
 #include "support/ui_input.h"
 #include "test_support.h"
 
@@ -125,6 +129,19 @@ class SelectLanguageTest : public ::testing::Test {
     pumpFor(std::chrono::milliseconds(30));
   }
   Gtk::Button& nextButton() { return *page_->buttons().at(1); }
+  // The names of the rows a search leaves, in order.
+  std::vector<std::string> shownNames() {
+    std::vector<std::string> names;
+    for (Gtk::Widget* child : page_->list().get_children())
+      if (child->get_child_visible())
+        names.push_back(dynamic_cast<Gtk::Label*>(dynamic_cast<Gtk::ListBoxRow*>(child)->get_child())->get_text());
+    return names;
+  }
+  std::vector<std::string> searchFor(const std::string& query) {
+    page_->search().set_text(query);
+    pumpFor(std::chrono::milliseconds(30));
+    return shownNames();
+  }
   std::vector<RecordedRequest> posts() {
     std::vector<RecordedRequest> out;
     for (const auto& r : server_.requests())
@@ -375,4 +392,138 @@ TEST(SelectLanguageModelTest, AFallbackNameListsAndSortsTheLanguageButTheWindowS
   // Deprecated codes are current ones by the time they are sent.
   EXPECT_EQ(posixLocaleText(Locale("iw", std::nullopt, "IL")), "he_IL.UTF-8");
   EXPECT_TRUE(uncaught.errors().empty());
+}
+
+TEST_F(SelectLanguageTest, ASearchFindsALanguageByItsOwnEnglishOrUiLanguageNameWhateverTheCaseAndAccents) {
+  SelectLanguagePage& page = open("de_DE.UTF-8");
+  using Names = std::vector<std::string>;
+  auto has = [](const Names& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+  };
+  const struct {
+    const char* query;
+    const char* found;
+  } cases[] = {
+      {"Español", "Español"},      // its own name
+      {"ESPANOL", "Español"},      // whatever the case and the accents
+      {"castilian", "Español"},    // one of its English names
+      {"japanese", "日本語"},      // its English name
+      {"Japanisch", "日本語"},     // its name in the window's language, German
+      {"日本", "日本語"},
+      {"brasil", "Português do Brasil"},
+      {"Brasilien", "Português do Brasil"},  // the region's name in German, too
+      {"suo", "Suomi"},
+      {"norw bok", "Norsk bokmål"},  // every word must be found
+  };
+  for (const auto& c : cases) {
+    const Names found = searchFor(c.query);
+    EXPECT_TRUE(has(found, c.found)) << c.query << " gives " << testing::PrintToString(found);
+    EXPECT_LT(found.size(), 6u) << c.query << " gives " << testing::PrintToString(found);
+  }
+  EXPECT_FALSE(has(searchFor("japanese"), "Deutsch"));
+  EXPECT_FALSE(page.noMatch().get_mapped());
+
+  // Nothing found: the list says so, in the window's language.
+  EXPECT_TRUE(searchFor("xyzzy").empty());
+  pumpFor(std::chrono::milliseconds(30));
+  EXPECT_TRUE(page.noMatch().get_mapped());
+  EXPECT_EQ(page.noMatch().get_text(), appLocalizationsOf(page).noLanguageFound());
+  EXPECT_EQ(page.noMatch().get_text(), lookupAppLocalizations(Locale("de")).noLanguageFound());
+  EXPECT_NE(page.noMatch().get_text(), lookupAppLocalizations(Locale("en")).noLanguageFound());
+
+  // The search's name for screen readers.
+  EXPECT_EQ(std::string(page.search().get_accessible()->get_name()), appLocalizationsOf(page).selectLanguageSearchHint());
+  EXPECT_EQ(searchFor("").size(), 73u);
+  EXPECT_EQ(selectedName(), "Deutsch") << "searching picks nothing";
+  EXPECT_TRUE(uncaught_.errors().empty());
+}
+
+TEST_F(SelectLanguageTest, TypingInTheListSearchesEscapeClearsAndAFoundRowIsPickedAsByAClick) {
+  SelectLanguagePage& page = open("de_DE.UTF-8");
+  using testing_support::pressKey;
+  auto* window = &window_;
+  auto focusedRow = [&] { return dynamic_cast<Gtk::ListBoxRow*>(window->get_focus()); };
+  ASSERT_NE(focusedRow(), nullptr);
+
+  // Typing on a row starts the search, which keeps the typing.
+  testing_support::typeText(*focusedRow(), "fin");
+  EXPECT_EQ(page.search().get_text(), "fin");
+  EXPECT_EQ(window_.get_focus(), &page.search());
+  EXPECT_TRUE(runUntil([&] { return shownNames() == std::vector<std::string>{"Suomi"}; }))
+      << testing::PrintToString(shownNames());
+  EXPECT_EQ(InheritedLocale::of(page), Locale("de", std::nullopt, "DE")) << "typing picks nothing";
+
+  // Escape clears the search, and the whole list is back with the choice in view.
+  pressKey(page.search(), GDK_KEY_Escape);
+  EXPECT_TRUE(runUntil([&] { return page.search().get_text().empty() && shownNames().size() == 73; }));
+  EXPECT_EQ(selectedName(), "Deutsch");
+
+  // Down goes into what was found; the arrows move among the rows found only; Enter picks.
+  testing_support::typeText(page.search(), "norsk");
+  ASSERT_TRUE(runUntil([&] { return shownNames().size() == 2; })) << testing::PrintToString(shownNames());
+  EXPECT_EQ(shownNames(), (std::vector<std::string>{"Norsk bokmål", "Norsk nynorsk"}));
+  pressKey(page.search(), GDK_KEY_Down);
+  ASSERT_NE(focusedRow(), nullptr);
+  EXPECT_EQ(dynamic_cast<Gtk::Label*>(focusedRow()->get_child())->get_text(), "Norsk bokmål");
+  pressKey(page, GDK_KEY_Down);
+  pressKey(page, GDK_KEY_Down);  // stays on the last row found
+  EXPECT_EQ(dynamic_cast<Gtk::Label*>(focusedRow()->get_child())->get_text(), "Norsk nynorsk");
+  pressKey(page, GDK_KEY_Return);
+  EXPECT_EQ(selectedName(), "Norsk nynorsk");
+  EXPECT_EQ(InheritedLocale::of(page), Locale("nn", std::nullopt, "NO")) << "the window follows the pick";
+  EXPECT_EQ(wizard_->currentRoute(), routes::kSelectLanguage);
+
+  // Escape on a row clears the search too; the row picked stays picked.
+  pressKey(page, GDK_KEY_Escape);
+  EXPECT_TRUE(runUntil([&] { return shownNames().size() == 73; }));
+  EXPECT_EQ(selectedName(), "Norsk nynorsk");
+
+  // Enter in the search picks the first language found; a click on a found row picks it.
+  page.search().grab_focus();
+  testing_support::typeText(page.search(), "suomi");
+  ASSERT_TRUE(runUntil([&] { return shownNames() == std::vector<std::string>{"Suomi"}; }));
+  pressKey(page.search(), GDK_KEY_Return);
+  EXPECT_EQ(selectedName(), "Suomi");
+  EXPECT_EQ(InheritedLocale::of(page), Locale("fi", std::nullopt, "FI"));
+  EXPECT_EQ(wizard_->currentRoute(), routes::kSelectLanguage) << "Enter in the search does not press Next";
+  searchFor("dansk");
+  clickRow("Dansk");
+  EXPECT_EQ(selectedName(), "Dansk");
+  EXPECT_EQ(InheritedLocale::of(page), Locale("da", std::nullopt, "DK"));
+  EXPECT_EQ(page.languagePacks().titleLabel().get_text(), appLocalizationsOf(page).installLangPacksTitle("Dansk"));
+  EXPECT_TRUE(uncaught_.errors().empty());
+}
+
+TEST(IsoLanguageNamesTest, NamesComeFromIsoCodesAndABrokenCatalogueGivesNone) {
+  IsoLanguageNames names;
+  const Locale german("de", std::nullopt, "DE"), french("fr", std::nullopt, "FR");
+  EXPECT_EQ(names.englishName(german, false), "German");
+  EXPECT_EQ(names.englishName(Locale("pt", std::nullopt, "BR"), true), "Portuguese (Brazil)");
+  EXPECT_EQ(names.translatedName(german, false, french), "allemand");
+  EXPECT_EQ(names.translatedName(Locale("pt", std::nullopt, "BR"), true, german), "Portugiesisch (Brasilien)");
+  EXPECT_EQ(names.translatedName(german, false, Locale("xx")), "") << "no translation, no name";
+
+  // A catalogue cut short, or with tables pointing outside it, is no catalogue.
+  const std::string real = "/usr/share/locale/de/LC_MESSAGES/iso_639-2.mo";
+  ASSERT_FALSE(readMoFile(real).empty());
+  std::string bytes;
+  {
+    std::ifstream in(real, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  testing_support::TempDir scratch;
+  const std::string dir = scratch.path();
+  auto write = [&](const std::string& name, const std::string& content) {
+    const std::string path = dir + "/" + name;
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+  };
+  EXPECT_TRUE(readMoFile(write("half.mo", bytes.substr(0, bytes.size() / 2))).empty());
+  std::string huge = bytes;
+  huge[8] = huge[9] = huge[10] = huge[11] = '\xff';  // a count of four thousand million
+  EXPECT_TRUE(readMoFile(write("count.mo", huge)).empty());
+  EXPECT_TRUE(readMoFile(write("text.mo", "not a catalogue at all, just words")).empty());
+  EXPECT_TRUE(readMoFile(dir + "/missing.mo").empty());
+  IsoLanguageNames broken({.json = dir, .locale = dir});
+  EXPECT_EQ(broken.englishName(german, false), "");
 }
