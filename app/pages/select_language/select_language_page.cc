@@ -67,6 +67,10 @@ SelectLanguagePage::SelectLanguagePage(std::shared_ptr<SelectLanguageModel> mode
   // Escape (GTK's stop-search) clears the search.
   search_.signal_stop_search().connect([this] { search_.set_text(""); });
   search_.set_activates_default(true);
+  // Labelled as every input is; the label also gives the entry its accessible relation.
+  searchLabel_.set_xalign(0);
+  searchLabel_.set_mnemonic_widget(search_);
+  listColumn_.pack_start(searchLabel_, Gtk::PACK_SHRINK);
   listColumn_.pack_start(search_, Gtk::PACK_SHRINK);
   listColumn_.pack_start(frame_, Gtk::PACK_EXPAND_WIDGET);
   otherHalf_.set_hexpand(true);
@@ -145,7 +149,7 @@ void SelectLanguagePage::updateTexts() {
   languagePacks_.setTitle(l10n.installLangPacksTitle(model_->language(model_->selectedLanguageIndex())));
   languagePacks_.setSubtitle(l10n.installLangPacksSubtitle());
   list_.get_accessible()->set_name(l10n.selectLanguageTitle());
-  search_.set_placeholder_text(l10n.selectLanguageSearchHint());
+  searchLabel_.set_text(l10n.selectLanguageSearchHint());
   search_.get_accessible()->set_name(l10n.selectLanguageSearchHint());
   noMatch_.set_text(l10n.noLanguageFound());
 

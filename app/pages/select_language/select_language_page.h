@@ -67,6 +67,7 @@ class SelectLanguagePage : public ornifel_wizard::WizardPage {
   Gtk::Grid halves_;
   // Parents before children: members go in reverse order.
   Gtk::Box listColumn_{Gtk::ORIENTATION_VERTICAL, 6};
+  Gtk::Label searchLabel_;
   Gtk::SearchEntry search_;
   Gtk::Frame frame_;
   Gtk::ScrolledWindow scroller_;

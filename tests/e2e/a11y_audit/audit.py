@@ -251,6 +251,15 @@ class Stop:
         self.key = owner.accessible
         # Where it is on the page: GTK gives a label's links no place of their own.
         self.box = next((n.box for n in [owner, *owner.ancestors()] if n.box[2] > 0 and n.box[3] > 0), owner.box)
+        # A scrolled list reports the whole of itself, rows above the view included: what counts
+        # for reading order is the part in view.
+        view = next((a for a in owner.ancestors() if a.role in ("scroll pane", "viewport") and a.box[2] > 0), None)
+        if view:
+            x, y = max(self.box[0], view.box[0]), max(self.box[1], view.box[1])
+            right = min(self.box[0] + self.box[2], view.box[0] + view.box[2])
+            bottom = min(self.box[1] + self.box[3], view.box[1] + view.box[3])
+            if right > x and bottom > y:
+                self.box = (x, y, right - x, bottom - y)
 
     def __eq__(self, other):
         return isinstance(other, Stop) and self.key == other.key

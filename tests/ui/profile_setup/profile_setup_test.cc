@@ -605,6 +605,15 @@ TEST_F(ProfileSetupTest, ACapsLockWarningShowsWhileCapsLockIsOn) {
   setCapsLock(true);
   EXPECT_TRUE(runUntil([&] { return page_->capsLockWarning().get_visible(); }));
   EXPECT_EQ(page_->capsLockWarning().get_text(), appLocalizationsOf(*page_).profileSetupCapsLockOn());
+  type(page_->realnameField(), "Jürgen Groß");
+  type(page_->passwordField(), "secret-1");
+  page_->passwordField().toggleRevealed();
+  pumpFor(std::chrono::milliseconds(100));
+  if (const char* dir = g_getenv("ORNIFEL_BINARY_DIR")) {
+    auto window = window_.get_window();
+    Gdk::Pixbuf::create(window, 0, 0, window->get_width(), window->get_height())
+        ->save(std::string(dir) + "/tests/profile_setup_peek_caps_lock.png", "png");
+  }
   setCapsLock(false);
   EXPECT_TRUE(runUntil([&] { return !page_->capsLockWarning().get_visible(); }));
 }

@@ -142,6 +142,13 @@ class SelectLanguageTest : public ::testing::Test {
     pumpFor(std::chrono::milliseconds(30));
     return shownNames();
   }
+  // A picture of the window for people to look at, in the build folder.
+  void shoot(const std::string& name) {
+    pumpFor(std::chrono::milliseconds(100));
+    auto window = window_.get_window();
+    auto shot = Gdk::Pixbuf::create(window, 0, 0, window->get_width(), window->get_height());
+    if (const char* dir = g_getenv("ORNIFEL_BINARY_DIR")) shot->save(std::string(dir) + "/tests/" + name + ".png", "png");
+  }
   std::vector<RecordedRequest> posts() {
     std::vector<RecordedRequest> out;
     for (const auto& r : server_.requests())
@@ -421,6 +428,8 @@ TEST_F(SelectLanguageTest, ASearchFindsALanguageByItsOwnEnglishOrUiLanguageNameW
     EXPECT_LT(found.size(), 6u) << c.query << " gives " << testing::PrintToString(found);
   }
   EXPECT_FALSE(has(searchFor("japanese"), "Deutsch"));
+  searchFor("nor");
+  shoot("select_language_search");
   EXPECT_FALSE(page.noMatch().get_mapped());
 
   // Nothing found: the list says so, in the window's language.
@@ -430,6 +439,7 @@ TEST_F(SelectLanguageTest, ASearchFindsALanguageByItsOwnEnglishOrUiLanguageNameW
   EXPECT_EQ(page.noMatch().get_text(), appLocalizationsOf(page).noLanguageFound());
   EXPECT_EQ(page.noMatch().get_text(), lookupAppLocalizations(Locale("de")).noLanguageFound());
   EXPECT_NE(page.noMatch().get_text(), lookupAppLocalizations(Locale("en")).noLanguageFound());
+  shoot("select_language_no_match");
 
   // The search's name for screen readers.
   EXPECT_EQ(std::string(page.search().get_accessible()->get_name()), appLocalizationsOf(page).selectLanguageSearchHint());
