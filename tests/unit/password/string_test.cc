@@ -2,6 +2,9 @@
 
 #include <glib.h>
 
+#include <cstdlib>
+#include <cstring>
+
 #include "wizard/utils/icu_transliterator.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +62,23 @@ TEST(ProposeUsername, LatinScriptsAreTransliteratedByTheUiLanguage) {
   for (const auto& c : cases) {
     EXPECT_EQ(proposeUsername(c.name, c.locale), c.expected) << c.name << " in " << c.locale;
   }
+}
+
+// Latin names never load ICU: a process that proposed them has no ICU library mapped.
+TEST(ProposeUsername, LatinNamesLeaveIcuUnloaded) {
+  // A fresh process, not a fork of this one, which may have loaded ICU in another test.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const bool proposed = proposeUsername("Jürgen Groß", "de_DE") == "juergen-gross" &&
+                              proposeUsername("Łukasz Żółć", "pl_PL") == "lukasz-zolc";
+        gchar* maps = nullptr;
+        g_file_get_contents("/proc/self/maps", &maps, nullptr, nullptr);
+        const bool icu = maps && std::strstr(maps, "libicui18n");
+        g_free(maps);
+        std::exit(proposed && !icu && !ornifel_wizard::IcuTransliterator::isLoaded() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // ICU is on the build machine (the build reads its version), so these go through it.
