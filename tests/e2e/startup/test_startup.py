@@ -8,6 +8,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -25,7 +26,9 @@ class Wizard:
     """One run of the program in a private runtime folder."""
 
     def __init__(self, args=(), timeline="STARTING_UP:1,WAITING:posted", env=None, journal=b"", cwd=None,
-                 before=None):
+                 before=None, endless=None):
+        """`endless`, when given, is written to standard input over and over, as fast as the
+        program takes it, until the program ends."""
         self.dir = tempfile.TemporaryDirectory()
         self.runtime = os.path.join(self.dir.name, "runtime")
         os.mkdir(self.runtime, 0o700)
@@ -59,7 +62,21 @@ class Wizard:
                                      env=environment, stdin=subprocess.PIPE, cwd=cwd or self.dir.name,
                                      stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         self.proc.stdin.write(journal)
-        self.proc.stdin.close()
+        if endless is None:
+            self.proc.stdin.close()
+        else:
+            self.proc.stdin.flush()
+            self.fed = 0
+            self.feeder = threading.Thread(target=self._feed, args=(endless,), daemon=True)
+            self.feeder.start()
+
+    def _feed(self, chunk):
+        try:
+            while True:
+                os.write(self.proc.stdin.fileno(), chunk)
+                self.fed += len(chunk)
+        except OSError:  # the program has ended
+            pass
 
     def log_text(self):
         try:
@@ -189,6 +206,35 @@ class Startup(unittest.TestCase):
         self.assertIn("INFO window: window closed", w.log_lines())
         self.assertFalse(os.path.exists(w.pid_file()))
         wait_for(lambda: not process_exists(pid), 15, "the launcher to end")
+
+    def test_termination_signal_closes_at_once_while_the_journal_keeps_coming(self):
+        # Lines of every kind without a pause: short ones, 64 KiB ones, a lead byte before NUL.
+        chunk = b"".join([b"Dec 31 09:40:08 ornifel subiquity[412]: line %d\n" % i for i in range(200)]
+                         + [b"x" * 65536 + b"\n", b"broken \xc3\x00 bytes\n"]) * 8
+        w = Wizard(endless=chunk)
+        self.addCleanup(w.close)
+        w.wait_listening()
+        w.set_event("registered")
+        w.wait_log("Opening socket to")
+        pid = int(open(w.pid_file()).read())
+        # Well into the flood: a second of it after the server came up.
+        time.sleep(1)
+        fed = w.fed
+        time.sleep(1)
+        reading = w.fed - fed
+        w.proc.terminate()
+        try:
+            w.proc.wait(10)  # the server's own stop takes well under a second
+        except subprocess.TimeoutExpired:
+            self.fail("still running 10 s after SIGTERM")
+        self.assertEqual(w.finish(), 0)
+        # The signal came while the journal was being taken in, not after it had stalled.
+        self.assertGreater(reading, 16 * len(chunk))
+        self.assertIn("INFO window: request window close", w.log_lines())
+        self.assertIn("INFO window: window closed", w.log_lines())
+        self.assertFalse(os.path.exists(w.pid_file()))
+        wait_for(lambda: not process_exists(pid), 5, "the launcher to end")
+        self.assertEqual(w.stray_processes(), [])
 
     def test_close_button_does_nothing_while_the_server_is_busy(self):
         os.environ.setdefault("GTK_MODULES", "gail:atk-bridge")
