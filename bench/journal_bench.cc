@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/app_model_scope.h"
 #include "app/pages/installation_slides/installation_slides_page.h"
@@ -57,22 +59,121 @@ struct Probe {
   gint64 longestLateness = 0;
 };
 
+// The figures of one round, as the round's process prints them on its last line.
+struct Round {
+  double linesPerSecond = 0;
+  double frameGapMs = 0;
+  double latenessMs = 0;
+  double keptLines = 0;
+  double rssBeforeMiB = 0;
+  double rssEndMiB = 0;
+  double peakMiB = 0;
+};
+constexpr const char* kRoundMark = "round:";
+
+int runRound(int argc, char** argv, long lines, bool shown);
+
+// Runs one round in a process of its own, so that no round inherits another's memory or text.
+bool runChild(const char* self, long lines, bool shown, Round& round) {
+  const std::string linesArg = "--lines=" + std::to_string(lines);
+  const std::string mode = shown ? "--round=shown" : "--round=hidden";
+  std::array<const char*, 4> args = {self, mode.c_str(), linesArg.c_str(), nullptr};
+  gchar* out = nullptr;
+  gint status = 0;
+  GError* error = nullptr;
+  if (!g_spawn_sync(nullptr, const_cast<gchar**>(args.data()), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, &out,
+                    nullptr, &status, &error)) {
+    std::fprintf(stderr, "journal_bench: %s\n", error->message);
+    g_error_free(error);
+    return false;
+  }
+  const std::string text = out ? out : "";
+  g_free(out);
+  const auto at = text.rfind(kRoundMark);
+  if (!g_spawn_check_wait_status(status, nullptr) || at == std::string::npos) {
+    std::fprintf(stderr, "journal_bench: a round failed:\n%s", text.c_str());
+    return false;
+  }
+  return std::sscanf(text.c_str() + at + std::strlen(kRoundMark), "%lf %lf %lf %lf %lf %lf %lf", &round.linesPerSecond,
+                     &round.frameGapMs, &round.latenessMs, &round.keptLines, &round.rssBeforeMiB, &round.rssEndMiB,
+                     &round.peakMiB) == 7;
+}
+
+struct Spread {
+  double median, min, max;
+};
+
+Spread spreadOf(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+  return {median, values.front(), values.back()};
+}
+
+void printRow(const char* what, const std::vector<Round>& rounds, double Round::*field, int digits) {
+  std::vector<double> values;
+  for (const Round& r : rounds) values.push_back(r.*field);
+  const Spread s = spreadOf(values);
+  std::printf("  %-42s %10.*f  (%.*f - %.*f)   rounds:", what, digits, s.median, digits, s.min, digits, s.max);
+  for (double v : values) std::printf(" %.*f", digits, v);
+  std::printf("\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   long lines = 200000;
-  bool shown = false;
+  int rounds = 5;
+  bool runShown = true, runHidden = true;
+  const char* round = nullptr;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg.rfind("--lines=", 0) == 0)
+    if (arg.rfind("--lines=", 0) == 0) {
       lines = std::max(1L, std::atol(arg.c_str() + 8));
-    else if (arg == "--shown")
-      shown = true;
-    else {
-      std::fprintf(stderr, "usage: journal_bench [--lines=N] [--shown]\n");
+    } else if (arg.rfind("--rounds=", 0) == 0) {
+      rounds = std::max(1, std::atoi(arg.c_str() + 9));
+    } else if (arg == "--shown") {
+      runHidden = false;
+    } else if (arg == "--hidden") {
+      runShown = false;
+    } else if (arg == "--round=shown" || arg == "--round=hidden") {
+      round = argv[i] + 8;
+    } else {
+      std::fprintf(stderr, "usage: journal_bench [--lines=N] [--rounds=N] [--shown | --hidden]\n");
       return 2;
     }
   }
+  if (round) return runRound(argc, argv, lines, std::strcmp(round, "shown") == 0);
+  if (!runShown && !runHidden) runShown = runHidden = true;
+
+  std::vector<Round> shownRounds, hiddenRounds;
+  for (int r = 0; r < rounds; ++r) {
+    for (bool shown : {true, false}) {
+      if (shown ? !runShown : !runHidden) continue;
+      Round figures;
+      if (!runChild("/proc/self/exe", lines, shown, figures)) return 1;
+      (shown ? shownRounds : hiddenRounds).push_back(figures);
+    }
+  }
+  std::printf("journal, %ld lines of 100 characters; median (min - max) over %d rounds\n", lines, rounds);
+  for (bool shown : {true, false}) {
+    const auto& all = shown ? shownRounds : hiddenRounds;
+    if (all.empty()) continue;
+    std::printf("journal %s\n", shown ? "shown" : "hidden");
+    printRow("lines per second, first write to last line", all, &Round::linesPerSecond, 0);
+    printRow("longest gap between two frames (ms)", all, &Round::frameGapMs, 1);
+    printRow("longest lateness of a 10 ms timer (ms)", all, &Round::latenessMs, 1);
+    printRow("lines kept in the view", all, &Round::keptLines, 0);
+    printRow("resident memory before the lines (MiB)", all, &Round::rssBeforeMiB, 1);
+    printRow("resident memory at the end (MiB)", all, &Round::rssEndMiB, 1);
+    printRow("peak resident memory (MiB)", all, &Round::peakMiB, 1);
+  }
+  return 0;
+}
+
+namespace {
+
+int runRound(int argc, char** argv, long lines, bool shown) {
   if (!gtk_init_check(&argc, &argv)) {
     std::fprintf(stderr, "journal_bench: needs a display (try xvfb-run -a)\n");
     return 1;
@@ -163,14 +264,11 @@ int main(int argc, char** argv) {
   // Let the view finish its layout before the memory is read.
   for (auto end = g_get_monotonic_time() + 1000000; g_get_monotonic_time() < end;) g_main_context_iteration(nullptr, FALSE);
 
-  std::printf("journal %s, %ld lines of 100 characters\n", shown ? "shown" : "hidden", lines);
-  std::printf("  lines per second, first write to last line in the view: %.0f (%.2f s)\n", lines / seconds, seconds);
-  std::printf("  longest gap between two frames while the lines came: %.1f ms\n", frameGap / 1000.0);
-  std::printf("  longest lateness of a 10 ms timer: %.1f ms\n", lateness / 1000.0);
-  std::printf("  lines kept in the view: %d (cap %d)\n", page->journalView().lineCount(),
-              ornifel_controls::LogView::kMaxLines);
-  std::printf("  resident memory: %.1f MiB before, %.1f MiB at the end, peak %.1f MiB\n", rssBefore / 1024.0,
-              memoryKiB("VmRSS:") / 1024.0, memoryKiB("VmHWM:") / 1024.0);
+  std::printf("%s %.0f %.1f %.1f %d %.1f %.1f %.1f\n", kRoundMark, lines / seconds, frameGap / 1000.0,
+              lateness / 1000.0, page->journalView().lineCount(), rssBefore / 1024.0, memoryKiB("VmRSS:") / 1024.0,
+              memoryKiB("VmHWM:") / 1024.0);
   built.model->dispose();
   return 0;
 }
+
+}  // namespace
