@@ -2,11 +2,16 @@
 // a pipe by another thread as fast as the pipe takes them, read by the journal service as it
 // reads standard input, and shown in the page's journal view. Prints the lines per second from
 // the first write to the last line in the view, the longest gap between two frames of the window
-// and the longest lateness of a 10 ms timer while the lines come, and the memory at the end.
+// while the lines come and in the second after them (the view still lays lines out then), the
+// longest lateness of a 10 ms timer while they come, and the memory at the end.
 //
-//   journal_bench [--lines=N] [--shown]     (under a display, e.g. xvfb-run -a journal_bench)
+//   journal_bench [--lines=N] [--rounds=N] [--shown | --hidden]
+//                                           (under a display, e.g. xvfb-run -a journal_bench)
 //
-// --shown opens the journal first; by default it stays hidden, as it is until the user asks.
+// Each round is a process of its own, with the journal shown (opened first) or hidden (as it is
+// until the user asks), the two in turns; each figure is printed as the median and the spread
+// (min - max) over the rounds (5 by default), then every round's value. --shown or --hidden
+// runs only that one.
 
 #include <gio/gunixinputstream.h>
 #include <gtkmm.h>
@@ -63,6 +68,7 @@ struct Probe {
 struct Round {
   double linesPerSecond = 0;
   double frameGapMs = 0;
+  double settleGapMs = 0;
   double latenessMs = 0;
   double keptLines = 0;
   double rssBeforeMiB = 0;
@@ -94,9 +100,9 @@ bool runChild(const char* self, long lines, bool shown, Round& round) {
     std::fprintf(stderr, "journal_bench: a round failed:\n%s", text.c_str());
     return false;
   }
-  return std::sscanf(text.c_str() + at + std::strlen(kRoundMark), "%lf %lf %lf %lf %lf %lf %lf", &round.linesPerSecond,
-                     &round.frameGapMs, &round.latenessMs, &round.keptLines, &round.rssBeforeMiB, &round.rssEndMiB,
-                     &round.peakMiB) == 7;
+  return std::sscanf(text.c_str() + at + std::strlen(kRoundMark), "%lf %lf %lf %lf %lf %lf %lf %lf",
+                     &round.linesPerSecond, &round.frameGapMs, &round.settleGapMs, &round.latenessMs, &round.keptLines,
+                     &round.rssBeforeMiB, &round.rssEndMiB, &round.peakMiB) == 8;
 }
 
 struct Spread {
@@ -162,6 +168,7 @@ int main(int argc, char** argv) {
     std::printf("journal %s\n", shown ? "shown" : "hidden");
     printRow("lines per second, first write to last line", all, &Round::linesPerSecond, 0);
     printRow("longest gap between two frames (ms)", all, &Round::frameGapMs, 1);
+    printRow("the same in the second after the last line", all, &Round::settleGapMs, 1);
     printRow("longest lateness of a 10 ms timer (ms)", all, &Round::latenessMs, 1);
     printRow("lines kept in the view", all, &Round::keptLines, 0);
     printRow("resident memory before the lines (MiB)", all, &Round::rssBeforeMiB, 1);
@@ -261,11 +268,13 @@ int runRound(int argc, char** argv, long lines, bool shown) {
   writer.join();
   close(fds[1]);
   const gint64 frameGap = probe.longestFrameGap, lateness = probe.longestLateness;
-  // Let the view finish its layout before the memory is read.
+  // Let the view finish its layout before the memory is read; the window must keep drawing
+  // while it does.
+  probe.longestFrameGap = 0;
   for (auto end = g_get_monotonic_time() + 1000000; g_get_monotonic_time() < end;) g_main_context_iteration(nullptr, FALSE);
 
-  std::printf("%s %.0f %.1f %.1f %d %.1f %.1f %.1f\n", kRoundMark, lines / seconds, frameGap / 1000.0,
-              lateness / 1000.0, page->journalView().lineCount(), rssBefore / 1024.0, memoryKiB("VmRSS:") / 1024.0,
+  std::printf("%s %.0f %.1f %.1f %.1f %d %.1f %.1f %.1f\n", kRoundMark, lines / seconds, frameGap / 1000.0,
+              probe.longestFrameGap / 1000.0, lateness / 1000.0, page->journalView().lineCount(), rssBefore / 1024.0, memoryKiB("VmRSS:") / 1024.0,
               memoryKiB("VmHWM:") / 1024.0);
   built.model->dispose();
   return 0;
