@@ -31,6 +31,7 @@
 
 #include "app/app_model_scope.h"
 #include "app/pages/installation_slides/installation_slides_page.h"
+#include "app/services/failure_service.h"
 #include "app/services/journal.h"
 #include "app/services/server_startup.h"
 #include "client/status_monitor.h"
@@ -197,6 +198,7 @@ int runRound(int argc, char** argv, long lines, bool shown) {
   ornifel_service::registerServiceInstance(std::make_shared<pendrel_client::PendrelStatusMonitor>());
   ornifel_service::registerServiceInstance(std::make_shared<setup_app::ServerStartup>("Ornifel-Preview"));
   ornifel_service::registerServiceInstance(std::make_shared<ornifel_wizard::UrlLauncher>());
+  ornifel_service::registerServiceInstance(std::make_shared<setup_app::FailureService>(false, "Ornifel-Preview"));
 
   Gtk::Window window;
   Gtk::Box root;
