@@ -33,6 +33,24 @@ bool Pager::isPageShown(int index) const {
   return index >= 0 && index < pageCount() && std::abs(index - position_) < 1.0;
 }
 
+Gtk::Widget* Pager::currentPage() const {
+  if (pages_.empty()) return nullptr;
+  const long index = std::clamp(std::lround(position_), 0L, static_cast<long>(pages_.size()) - 1);
+  return pages_[index];
+}
+
+// GTK offers the focus to every realized child, and a page once shown stays realized when it
+// moves out of view: a link on a covered slide would take the focus.
+bool Pager::on_focus(Gtk::DirectionType direction) {
+  Gtk::Widget* page = currentPage();
+  return page && page->child_focus(direction);
+}
+
+void Pager::on_direction_changed(Gtk::TextDirection previous) {
+  Gtk::Container::on_direction_changed(previous);
+  queue_resize();
+}
+
 GType Pager::child_type_vfunc() const { return Gtk::Widget::get_base_type(); }
 
 void Pager::forall_vfunc(gboolean, GtkCallback callback, gpointer data) {
@@ -106,8 +124,10 @@ void Pager::layoutPages() {
     int minimum = 0, natural = 0;
     page->get_preferred_width(minimum, natural);
     page->get_preferred_height_for_width(width, minimum, natural);
-    // Relative to the pager's own window; rounded so text stays on whole pixels.
-    Gtk::Allocation place(static_cast<int>(std::lround((i - position_) * width)), 0, width, height);
+    // Relative to the pager's own window; rounded so text stays on whole pixels. Right to left,
+    // the next page lies to the left.
+    const double offset = get_direction() == Gtk::TEXT_DIR_RTL ? position_ - i : i - position_;
+    Gtk::Allocation place(static_cast<int>(std::lround(offset * width)), 0, width, height);
     page->size_allocate(place);
   }
 }
@@ -137,18 +157,24 @@ void Pager::on_unrealize() {
 
 // ---- SlideButton ----
 
-SlideButton::SlideButton(Edge edge) : edge_(edge) {
+SlideButton::SlideButton(Edge edge) {
   // Only the half inside the show exists on screen.
   set_size_request(kDiameter / 2, kDiameter);
   set_valign(Gtk::ALIGN_CENTER);
-  set_halign(edge == Edge::left ? Gtk::ALIGN_START : Gtk::ALIGN_END);
-  // The slides run left to right in every language, so the buttons keep their edges.
+  // Its edge is a side of the screen: START is the left.
   set_direction(Gtk::TEXT_DIR_LTR);
+  setEdge(edge);
   set_relief(Gtk::RELIEF_NONE);
   // The show takes the arrow keys; a button that fades out must not hold the focus.
   set_can_focus(false);
   set_focus_on_click(false);
   get_style_context()->add_class("slide-button");
+}
+
+void SlideButton::setEdge(Edge edge) {
+  edge_ = edge;
+  set_halign(edge == Edge::left ? Gtk::ALIGN_START : Gtk::ALIGN_END);
+  queue_draw();
 }
 
 bool SlideButton::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
@@ -196,6 +222,7 @@ SlideShow::SlideShow(const std::vector<Gtk::Widget*>& slides, SlideShowOptions o
         [this] { nameAfterCurrentSlide(); }));
   }
   add(pager_);
+  placeButtons();
   add_overlay(previous_);
   add_overlay(next_);
   pager_.show();
@@ -260,6 +287,29 @@ void SlideShow::setButtonNames(const Glib::ustring& previous, const Glib::ustrin
   next_.set_tooltip_text(next);
 }
 
+void SlideShow::placeButtons() {
+  const bool rtl = isRightToLeft();
+  previous_.setEdge(rtl ? SlideButton::Edge::right : SlideButton::Edge::left);
+  next_.setEdge(rtl ? SlideButton::Edge::left : SlideButton::Edge::right);
+}
+
+void SlideShow::on_direction_changed(Gtk::TextDirection previous) {
+  Gtk::Overlay::on_direction_changed(previous);
+  placeButtons();
+}
+
+void SlideShow::keepFocusInView() {
+  auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+  Gtk::Widget* focus = window ? window->get_focus() : nullptr;
+  if (!focus || focus == this || !focus->is_ancestor(pager_)) return;
+  Gtk::Widget* page = pager_.currentPage();
+  if (page && (focus == page || focus->is_ancestor(*page))) return;
+  if (takesFocus_)
+    grab_focus();
+  else
+    window->unset_focus();
+}
+
 void SlideShow::positionChanged(double position) {
   pager_.setPosition(position);
   if (currentSlide() != namedAfter_) nameAfterCurrentSlide();
@@ -270,19 +320,22 @@ void SlideShow::positionChanged(double position) {
   // An invisible button takes no presses.
   previous_.set_sensitive(left > 0);
   next_.set_sensitive(right > 0);
+  keepFocusInView();
 }
 
 bool SlideShow::on_key_press_event(GdkEventKey* event) {
   const auto modifiers = event->state & gtk_accelerator_get_default_mod_mask();
   if (modifiers == 0) {
+    // Each arrow moves the way it points: right to left, the next slide comes from the left.
+    const bool rtl = isRightToLeft();
     switch (event->keyval) {
       case GDK_KEY_Left:
       case GDK_KEY_KP_Left:
-        animateToPreviousSlide();
+        rtl ? animateToNextSlide() : animateToPreviousSlide();
         return true;
       case GDK_KEY_Right:
       case GDK_KEY_KP_Right:
-        animateToNextSlide();
+        rtl ? animateToPreviousSlide() : animateToNextSlide();
         return true;
       default:
         break;

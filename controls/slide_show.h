@@ -1,6 +1,8 @@
 #pragma once
 // A show of slides side by side that moves from one to the next by itself every few seconds,
-// by its two round buttons or by the arrow keys. The user cannot drag it.
+// by its two round buttons or by the arrow keys. The user cannot drag it. It reads in the
+// direction of its language: right to left, the first slide is at the right and the slides come
+// in from the left.
 
 #include <gtkmm.h>
 
@@ -14,7 +16,8 @@
 namespace ornifel_controls {
 
 // Lays its pages out in a row, one page wide each, and shows the part of the row at a
-// fractional page position. Only the pages in view are mapped.
+// fractional page position, from the left or, right to left, from the right. Only the pages in
+// view are mapped, and only the page it rests on takes the focus.
 class Pager : public Gtk::Container {
  public:
   Pager();
@@ -25,6 +28,8 @@ class Pager : public Gtk::Container {
   int pageCount() const { return static_cast<int>(pages_.size()); }
   // Whether page `index` is (partly) in view.
   bool isPageShown(int index) const;
+  // The page the position rounds to, whose controls the keyboard can reach (null without pages).
+  Gtk::Widget* currentPage() const;
 
  protected:
   GType child_type_vfunc() const override;
@@ -39,6 +44,8 @@ class Pager : public Gtk::Container {
   void on_size_allocate(Gtk::Allocation& allocation) override;
   void on_realize() override;
   void on_unrealize() override;
+  bool on_focus(Gtk::DirectionType direction) override;
+  void on_direction_changed(Gtk::TextDirection previous) override;
 
  private:
   void layoutPages();
@@ -49,7 +56,8 @@ class Pager : public Gtk::Container {
 };
 
 // A round button cut in half by the edge of the show: only the half inside is drawn and takes
-// presses. Its chevron points away from the show's middle.
+// presses. Its chevron points away from the show's middle. Its edge is a side of the screen,
+// whatever the language: the show decides which button goes where.
 class SlideButton : public Gtk::Button {
  public:
   static constexpr int kDiameter = 80;
@@ -57,12 +65,13 @@ class SlideButton : public Gtk::Button {
 
   explicit SlideButton(Edge edge);
   Edge edge() const { return edge_; }
+  void setEdge(Edge edge);
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 
  private:
-  Edge edge_;
+  Edge edge_ = Edge::left;
 };
 
 struct SlideShowOptions {
@@ -107,8 +116,14 @@ class SlideShow : public Gtk::Overlay {
   bool on_key_press_event(GdkEventKey* event) override;
   bool on_focus(Gtk::DirectionType direction) override;
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+  void on_direction_changed(Gtk::TextDirection previous) override;
 
  private:
+  bool isRightToLeft() const { return get_direction() == Gtk::TEXT_DIR_RTL; }
+  // Previous at the start edge, next at the end edge of the reading direction.
+  void placeButtons();
+  // Focus on a slide that has moved out of view goes back to the show.
+  void keepFocusInView();
   void positionChanged(double position);
   void nameAfterCurrentSlide();
 

@@ -10,6 +10,7 @@
 #include "support/ui_input.h"
 
 using namespace std::chrono_literals;
+using ornifel_controls::SlideButton;
 using ornifel_controls::SlideShow;
 using ornifel_controls::SlideShowOptions;
 using testing_support::click;
@@ -144,23 +145,70 @@ TEST_F(SlideShowTest, EveryChangeCountsTheIntervalAnew) {
   ASSERT_TRUE(runUntil([&] { return s.currentPosition() == 3.0; }, 3s));
 }
 
-TEST_F(SlideShowTest, ScreenReadersHearTheSlideAndTheButtonsKeepTheirEdgesRightToLeft) {
-  Gtk::Widget::set_default_direction(Gtk::TEXT_DIR_RTL);
+TEST_F(SlideShowTest, ScreenReadersHearTheSlideItRestsOn) {
   auto& s = show({.transitionDuration = 10ms, .interval = 1h});
-  Gtk::Widget::set_default_direction(Gtk::TEXT_DIR_LTR);
   EXPECT_EQ(s.get_accessible()->get_name(), "Slide 1");
   s.animateToNextSlide();
   ASSERT_TRUE(restsOn(s, 1));
   EXPECT_EQ(s.get_accessible()->get_name(), "Slide 2");
-
   s.setButtonNames("Previous slide", "Next slide");
   EXPECT_EQ(s.previousButton().get_accessible()->get_name(), "Previous slide");
   EXPECT_EQ(s.nextButton().get_tooltip_text(), "Next slide");
-  int x = -1, y = -1;
-  ASSERT_TRUE(s.previousButton().translate_coordinates(s, 0, 0, x, y));
-  EXPECT_EQ(x, 0);
-  ASSERT_TRUE(s.nextButton().translate_coordinates(s, 0, 0, x, y));
-  EXPECT_EQ(x + 40, s.get_allocated_width());
+}
+
+// Right to left the whole show is mirrored: the first slide at the right with the next coming in
+// from the left, the previous button at the right edge pointing right, the next one at the left
+// pointing left, each fading as its own end comes near, and each arrow key moving the way it
+// points. Back in a left-to-right language everything is as before.
+TEST_F(SlideShowTest, RightToLeftTheShowIsMirroredAndEachArrowMovesTheWayItPoints) {
+  struct Case {
+    Gtk::TextDirection direction;
+    SlideButton::Edge previousEdge;
+    guint towardsNext;
+  };
+  auto& s = show({.transitionDuration = 20ms, .interval = 1h});
+  const int width = s.get_allocated_width();
+  const auto xOf = [&](Gtk::Widget& w) {
+    int x = -1, y = -1;
+    w.translate_coordinates(s, 0, 0, x, y);
+    return x;
+  };
+  std::vector<Gtk::Widget*> pages = s.pager().get_children();
+  ASSERT_EQ(pages.size(), 7u);
+  for (const Case& c : {Case{Gtk::TEXT_DIR_RTL, SlideButton::Edge::right, GDK_KEY_Left},
+                        Case{Gtk::TEXT_DIR_LTR, SlideButton::Edge::left, GDK_KEY_Right}}) {
+    const bool rtl = c.direction == Gtk::TEXT_DIR_RTL;
+    SCOPED_TRACE(rtl ? "right to left" : "left to right");
+    Gtk::Widget::set_default_direction(c.direction);
+    s.animateToSlide(0);
+    ASSERT_TRUE(restsOn(s, 0));
+    pumpFor(30ms);
+    EXPECT_EQ(s.previousButton().edge(), c.previousEdge);
+    EXPECT_NE(s.nextButton().edge(), c.previousEdge);
+    EXPECT_EQ(xOf(s.previousButton()), rtl ? width - 40 : 0);
+    EXPECT_EQ(xOf(s.nextButton()), rtl ? 0 : width - 40);
+    EXPECT_EQ(s.previousButton().get_opacity(), 0.0);  // the button towards the first slide's end
+    EXPECT_EQ(s.nextButton().get_opacity(), 1.0);
+
+    // Half way to the second slide: the first has moved half out towards the end edge.
+    s.pager().setPosition(0.5);
+    runUntil([&] { return xOf(*pages[0]) != 0; }, 1s);
+    EXPECT_EQ(xOf(*pages[0]), rtl ? width / 2 : -width / 2);
+    EXPECT_EQ(xOf(*pages[1]), rtl ? -width / 2 : width / 2);
+    s.pager().setPosition(0);
+    pumpFor(30ms);
+
+    s.grab_focus();
+    const guint towardsPrevious = c.towardsNext == GDK_KEY_Left ? GDK_KEY_Right : GDK_KEY_Left;
+    pressKey(s, c.towardsNext);
+    ASSERT_TRUE(restsOn(s, 1));
+    pressKey(s, c.towardsNext);
+    ASSERT_TRUE(restsOn(s, 2));
+    pressKey(s, towardsPrevious);
+    ASSERT_TRUE(restsOn(s, 1));
+    click(s.previousButton());
+    ASSERT_TRUE(restsOn(s, 0));
+  }
 }
 
 // Tab stops on the show (the arrows turn its slides there), then on the controls of the slide
@@ -199,6 +247,44 @@ TEST_F(SlideShowTest, TabReachesTheShowAndTheControlsOfItsSlideButNotWhileItTake
 
   s.setTakesFocus(false);
   EXPECT_EQ(walk(GdkModifierType(0)), (std::vector<Gtk::Widget*>{&after, &after, &after}));
+  window_.remove();
+}
+
+// A slide once shown stays realized when the show moves on; its controls must not take the
+// focus from where they cannot be seen, and one that had it hands it back to the show.
+TEST_F(SlideShowTest, ACoveredSlidesControlsAreNoTabStop) {
+  std::vector<Gtk::Widget*> slides{Gtk::make_managed<Gtk::Label>("Slide 1"), Gtk::make_managed<Gtk::Box>()};
+  auto* onSlide = Gtk::make_managed<Gtk::Button>("on the second slide");
+  static_cast<Gtk::Box*>(slides[1])->pack_start(*onSlide, Gtk::PACK_SHRINK);
+  for (auto* slide : slides) slide->set_size_request(400, 240);
+  auto& s = *Gtk::make_managed<SlideShow>(slides, SlideShowOptions{.transitionDuration = 10ms, .interval = 1h});
+  Gtk::Box column{Gtk::ORIENTATION_VERTICAL};
+  Gtk::Button after{"after the show"};
+  column.pack_start(s);
+  column.pack_start(after);
+  window_.add(column);
+  window_.show_all();
+  window_.present();
+  ASSERT_TRUE(runUntil([&] { return window_.is_active() && s.get_allocated_width() > 1; }));
+
+  s.animateToSlide(1);
+  ASSERT_TRUE(restsOn(s, 1));
+  pumpFor(30ms);
+  ASSERT_TRUE(onSlide->get_realized());
+  onSlide->grab_focus();
+  s.animateToSlide(0);
+  ASSERT_TRUE(restsOn(s, 0));
+  EXPECT_EQ(window_.get_focus(), &s) << "the focus left with the slide";
+  for (GdkModifierType state : {GdkModifierType(0), GDK_SHIFT_MASK}) {
+    after.grab_focus();
+    std::vector<Gtk::Widget*> stops;
+    for (int i = 0; i < 3; ++i) {
+      pressKey(after, GDK_KEY_Tab, state);
+      stops.push_back(window_.get_focus());
+    }
+    EXPECT_EQ(stops, (std::vector<Gtk::Widget*>{&s, &after, &s})) << "the hidden button took the focus";
+    EXPECT_EQ(s.currentPosition(), 0.0);
+  }
   window_.remove();
 }
 
