@@ -1,6 +1,7 @@
 #include "wizard/locale_scope.h"
 
 #include "localizations/supported_locales.h"
+#include "wizard/controls/label_direction.h"
 #include "wizard/tree_value.h"
 
 namespace ornifel_wizard {
@@ -14,6 +15,8 @@ const TreeValue<Locale>& localeValue() {
 }  // namespace
 
 void provideLocale(Gtk::Widget& root, std::shared_ptr<LocaleHolder> holder) {
+  // Below a locale, running text reads in the direction of its language.
+  LabelDirection::followWidgetDirectionEverywhere();
   localeValue().provide(root, std::move(holder));
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/locale.h"
 #include "service/service_registry.h"
+#include "wizard/controls/label_direction.h"
 #include "wizard/locale_scope.h"
 
 namespace setup_app {
@@ -32,6 +33,9 @@ AdvancedSetupPage::AdvancedSetupPage(std::shared_ptr<AdvancedSetupModel> model)
 
   mountLocation_ = std::make_unique<ValidatedFormField>(mountLocationOptions());
   mountOption_ = std::make_unique<ValidatedFormField>(mountOptionOptions());
+  // A path and mount options are code: left to right in every language.
+  ornifel_wizard::LabelDirection::keepLeftToRight(mountLocation_->entry());
+  ornifel_wizard::LabelDirection::keepLeftToRight(mountOption_->entry());
   column_.pack_start(*mountLocation_, Gtk::PACK_SHRINK);
   mountOption_->set_margin_top(kGap);
   column_.pack_start(*mountOption_, Gtk::PACK_SHRINK);

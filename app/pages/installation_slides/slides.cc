@@ -9,6 +9,7 @@
 #include "engine/binding.h"
 #include "logger/logger.h"
 #include "wizard/controls/html_label.h"
+#include "wizard/controls/label_direction.h"
 #include "wizard/locale_scope.h"
 #include "wizard/utils/style_sheet.h"
 #include "wizard/utils/url_launcher.h"
@@ -78,6 +79,7 @@ CodeLabel::CodeLabel(const Glib::ustring& command) : Gtk::Label(command) {
   set_halign(Gtk::ALIGN_START);
   set_valign(Gtk::ALIGN_END);
   set_selectable(true);  // to copy the command into a shell
+  ornifel_wizard::LabelDirection::keepLeftToRight(*this);
   set_can_focus(false);
   // A long distribution name (or large text) breaks the command at a space rather than cut it
   // off at the window's edge.

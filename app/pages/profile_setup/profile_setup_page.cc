@@ -5,6 +5,7 @@
 #include "app/locale.h"
 #include "localizations/ornifel_localizations.h"
 #include "service/service_registry.h"
+#include "wizard/controls/label_direction.h"
 #include "wizard/locale_scope.h"
 
 namespace setup_app {
@@ -77,6 +78,7 @@ ProfileSetupPage::ProfileSetupPage(std::shared_ptr<ProfileSetupModel> model)
   };
   realname_ = field({.onChanged = [this](const std::string& text) { model_->setRealname(text); }});
   username_ = field({.onChanged = [this](const std::string& text) { model_->setUsername(text); }});
+  ornifel_wizard::LabelDirection::keepLeftToRight(username_->entry());
   password_ = field({.onChanged = [this](const std::string& text) { model_->setPassword(text); }, .obscureText = true});
   confirmation_ = field(
       {.onChanged = [this](const std::string& text) { model_->setConfirmedPassword(text); }, .obscureText = true});

@@ -7,6 +7,7 @@
 #include "localizations/supported_locales.h"
 #include "wizard/locale_scope.h"
 #include "service/service_registry.h"
+#include "wizard/controls/label_direction.h"
 
 namespace setup_app {
 
@@ -183,6 +184,8 @@ void SelectLanguagePage::syncRows() {
       auto language = Pango::Attribute::create_attr_language(Pango::Language(model_->locale(i).languageCode()));
       attributes.insert(language);
       label->set_attributes(attributes);
+      // Read in its own direction, not the UI language's.
+      ornifel_wizard::LabelDirection::followOwnText(*label);
       row->add(*label);
       row->get_accessible()->set_name(model_->language(i));
       row->show_all();
