@@ -285,6 +285,8 @@ void Slide::addBelowHeading(Gtk::Widget& widget) {
 void Slide::applyTexts(const AppLocalizations& l10n) {
   title_.set_text(titleText_.resolve(l10n));
   heading_.set_text(headingText_.resolve(l10n));
+  // A text that is not translated is not in the UI language: "Oh, no!" reads left to right.
+  if (!headingText_.key) ornifel_wizard::LabelDirection::followOwnText(heading_);
   get_accessible()->set_name(heading_.get_text());
   if (body_) body_->set_text(bodyText_->resolve(l10n));
   for (Line& line : lines_) {

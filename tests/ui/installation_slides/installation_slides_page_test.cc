@@ -24,6 +24,7 @@
 #include "support/main_loop.h"
 #include "support/temp_dir.h"
 #include "support/ui_input.h"
+#include "localizations/toolkit_locale.h"
 #include "wizard/locale_scope.h"
 #include "wizard/utils/url_launcher.h"
 
@@ -492,4 +493,58 @@ TEST_F(SlidesPageTest, TheKeyboardReachesTheShowAndTheJournalButton) {
   testing_support::pressKey(show, GDK_KEY_space);
   EXPECT_TRUE(page_->model().isLogVisible());
   EXPECT_TRUE(page_->journalButton().is_focus());  // a second press hides it again
+}
+
+// In Hebrew a slide's texts read right to left even where they begin with a Latin word ("Ornifel
+// on WSL"), the show is mirrored (its previous button at the right edge), and the error screen's
+// commands stay left to right.
+TEST_F(SlidesPageTest, InHebrewTheSlidesReadRightToLeftAndTheCommandsLeftToRight) {
+  const ornifel_wizard::Locale hebrew("he", std::nullopt, "IL");
+  ornifel_localizations::applyToolkitLocale(hebrew);
+  locale_->setValue(hebrew);
+  pumpFor(100ms);
+  const auto drawnDirection = [](Gtk::Label& label) {
+    return pango_layout_line_get_resolved_direction(
+        pango_layout_get_line_readonly(gtk_label_get_layout(label.gobj()), 0));
+  };
+  auto& show = page_->slideShow();
+  auto* first = dynamic_cast<Slide*>(show.pager().currentPage());
+  ASSERT_NE(first, nullptr);
+  const AppLocalizations& he = lookupAppLocalizations(hebrew);
+  ASSERT_EQ(first->headingLabel().get_text(), he.installationSlidesOrnifelOnWsl());
+  ASSERT_TRUE(g_unichar_isalpha(first->headingLabel().get_text()[0]) && first->headingLabel().get_text()[0] < 0x80)
+      << "the heading begins with a Latin word";
+  EXPECT_EQ(drawnDirection(first->headingLabel()), PANGO_DIRECTION_RTL);
+  EXPECT_EQ(drawnDirection(first->titleLabel()), PANGO_DIRECTION_RTL);
+  ASSERT_NE(first->bodyLabel(), nullptr);
+  EXPECT_EQ(drawnDirection(*first->bodyLabel()), PANGO_DIRECTION_RTL);
+  EXPECT_EQ(show.previousButton().edge(), ornifel_controls::SlideButton::Edge::right);
+  EXPECT_EQ(show.nextButton().edge(), ornifel_controls::SlideButton::Edge::left);
+  screenshot("installation_slides_he_slide");
+  show.animateToSlide(6);
+  ASSERT_TRUE(runUntil([&] { return show.currentPosition() == 6.0; }, 3s));
+  screenshot("installation_slides_he_last_slide");
+
+  journal("Error: the root file system cannot be unpacked\n");
+  ASSERT_TRUE(layerAtRest(page_->errorLayer(), true));
+  pumpFor(50ms);
+  int commands = 0;
+  for (Gtk::Widget* line : page_->errorScreen().slide().spanLines()) {
+    auto* row = dynamic_cast<Gtk::Box*>(line);
+    if (!row) continue;
+    for (Gtk::Widget* piece : row->get_children())
+      if (auto* code = dynamic_cast<CodeLabel*>(piece)) {
+        ++commands;
+        EXPECT_EQ(code->get_direction(), Gtk::TEXT_DIR_LTR);
+        EXPECT_EQ(drawnDirection(*code), PANGO_DIRECTION_LTR) << code->get_text();
+      }
+  }
+  EXPECT_EQ(commands, 3);
+  EXPECT_EQ(drawnDirection(page_->errorScreen().slide().headingLabel()), PANGO_DIRECTION_LTR)
+      << "\"Oh, no!\" is not translated";
+  screenshot("installation_slides_he_error");
+
+  const ornifel_wizard::Locale english("en", std::nullopt, "US");
+  ornifel_localizations::applyToolkitLocale(english);
+  locale_->setValue(english);
 }
