@@ -8,6 +8,7 @@
 #include "app/locale.h"
 #include "engine/binding.h"
 #include "logger/logger.h"
+#include "wizard/controls/copy_text_dialog.h"
 #include "wizard/controls/html_label.h"
 #include "wizard/controls/label_direction.h"
 #include "wizard/locale_scope.h"
@@ -50,6 +51,19 @@ Gtk::Label* wrappingLabel(const char* styleClassName) {
   label->set_max_width_chars(30);
   label->get_style_context()->add_class(styleClassName);
   return label;
+}
+
+// Opens a link in the browser; when none can, shows its address to copy. `alive` ends with the
+// slide that holds `label`.
+engine::Future<void> openLink(std::weak_ptr<int> alive, Gtk::Label* label, std::string url) {
+  engine::Future<bool> launched = ornifel_wizard::launchUrl(url);
+  const bool opened = co_await launched;
+  if (opened || alive.expired()) co_return;
+  const AppLocalizations& l10n = appLocalizationsOf(*label);
+  ornifel_wizard::CopyTextDialog::present(*label, url,
+                                          {.message = l10n.linkNotOpenedMessage(),
+                                           .copy = l10n.copyAction(),
+                                           .close = l10n.closeAction()});
 }
 
 // Space that grows with its siblings, so the texts spread evenly from top to bottom.
@@ -255,8 +269,8 @@ void Slide::buildSpans(std::vector<SlideSpan> spans) {
       const SlideSpan::Style style = line.spans.empty() ? SlideSpan::Style::body : line.spans.front().style;
       auto* label = wrappingLabel(styleClass(style));
       label->signal_activate_link().connect(
-          [](const Glib::ustring& uri) {
-            engine::unawaited(ornifel_wizard::launchUrl(uri));
+          [this, label](const Glib::ustring& uri) {
+            engine::unawaited(openLink(alive_, label, uri));
             return true;
           },
           false);

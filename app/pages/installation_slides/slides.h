@@ -4,6 +4,7 @@
 
 #include <gtkmm.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -111,6 +112,8 @@ class Slide : public Gtk::Box {
   std::optional<SlideText> bodyText_;
   std::vector<Line> lines_;
   std::vector<Gtk::Widget*> spanLines_;
+  // Ends with the slide: a link's answer that comes later finds it gone.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 
   Gtk::Box titleBar_{Gtk::ORIENTATION_HORIZONTAL, 0};
   Gtk::Label title_;

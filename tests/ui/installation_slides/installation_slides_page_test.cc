@@ -25,6 +25,7 @@
 #include "support/temp_dir.h"
 #include "support/ui_input.h"
 #include "localizations/toolkit_locale.h"
+#include "wizard/controls/copy_text_dialog.h"
 #include "wizard/locale_scope.h"
 #include "wizard/utils/url_launcher.h"
 
@@ -59,9 +60,10 @@ class RecordingLauncher : public ornifel_wizard::UrlLauncher {
  public:
   engine::Future<bool> launchUrl(std::string url) override {
     urls.push_back(std::move(url));
-    return engine::Future<bool>::value(true);
+    return engine::Future<bool>::value(opens);
   }
   std::vector<std::string> urls;
+  bool opens = true;  // false: no browser can open it
 };
 
 struct Arrival {
@@ -508,7 +510,7 @@ TEST_F(SlidesPageTest, InHebrewTheSlidesReadRightToLeftAndTheCommandsLeftToRight
         pango_layout_get_line_readonly(gtk_label_get_layout(label.gobj()), 0));
   };
   auto& show = page_->slideShow();
-  auto* first = dynamic_cast<Slide*>(show.pager().currentPage());
+  auto* first = dynamic_cast<Slide*>(show.pager().get_children().front());
   ASSERT_NE(first, nullptr);
   const AppLocalizations& he = lookupAppLocalizations(hebrew);
   ASSERT_EQ(first->headingLabel().get_text(), he.installationSlidesOrnifelOnWsl());
@@ -547,4 +549,110 @@ TEST_F(SlidesPageTest, InHebrewTheSlidesReadRightToLeftAndTheCommandsLeftToRight
   const ornifel_wizard::Locale english("en", std::nullopt, "US");
   ornifel_localizations::applyToolkitLocale(english);
   locale_->setValue(english);
+}
+
+namespace {
+
+// The label of the last slide that holds the product page's link.
+Gtk::Label& productLink(InstallationSlidesPage& page) {
+  std::vector<Gtk::Widget*> slides = page.slideShow().pager().get_children();
+  return *static_cast<Gtk::Label*>(static_cast<Slide*>(slides.back())->spanLines()[0]);
+}
+
+}  // namespace
+
+// The link is a Tab stop only while its slide shows: once the show has been on the last slide and
+// moved back, Tab from the show goes on to the journal button and the show stays where it is. On
+// the last slide the link comes between the show and the journal button, both ways.
+TEST_F(SlidesPageTest, TheProductLinkIsATabStopOnlyWhileItsSlideShowsAndComesBeforeTheJournalButton) {
+  window_.get_window()->focus(GDK_CURRENT_TIME);
+  ASSERT_TRUE(runUntil([&] { return window_.has_toplevel_focus(); }, 2s));
+  auto& show = page_->slideShow();
+  Gtk::Label& link = productLink(*page_);
+  Gtk::Widget* journalButton = &page_->journalButton();
+  const auto walk = [&](GdkModifierType state, int count) {
+    std::vector<Gtk::Widget*> stops;
+    for (int i = 0; i < count; ++i) {
+      testing_support::pressKey(show, GDK_KEY_Tab, state);
+      stops.push_back(window_.get_focus());
+    }
+    return stops;
+  };
+  show.animateToSlide(6);
+  ASSERT_TRUE(runUntil([&] { return show.currentPosition() == 6.0; }, 3s));
+  pumpFor(50ms);
+  ASSERT_TRUE(link.get_realized());
+  show.grab_focus();
+  EXPECT_EQ(walk(GdkModifierType(0), 2), (std::vector<Gtk::Widget*>{&link, journalButton}));
+  EXPECT_EQ(walk(GDK_SHIFT_MASK, 2), (std::vector<Gtk::Widget*>{&link, &show}));
+
+  show.animateToSlide(2);
+  ASSERT_TRUE(runUntil([&] { return show.currentPosition() == 2.0; }, 3s));
+  show.grab_focus();
+  EXPECT_EQ(walk(GdkModifierType(0), 1), std::vector<Gtk::Widget*>{journalButton}) << "the covered slide's link";
+  EXPECT_EQ(walk(GDK_SHIFT_MASK, 1), std::vector<Gtk::Widget*>{&show});
+  page_->journalButton().grab_focus();
+  EXPECT_EQ(walk(GDK_SHIFT_MASK, 1), std::vector<Gtk::Widget*>{&show}) << "back from the journal button";
+  pumpFor(300ms);
+  EXPECT_EQ(show.currentPosition(), 2.0) << "the show jumped";
+
+  // On the last slide with the focus on the link, the show moving back takes the focus with it.
+  show.animateToSlide(6);
+  ASSERT_TRUE(runUntil([&] { return show.currentPosition() == 6.0; }, 3s));
+  link.grab_focus();
+  testing_support::click(show.previousButton());
+  ASSERT_TRUE(runUntil([&] { return show.currentPosition() == 5.0; }, 3s));
+  EXPECT_TRUE(show.is_focus());
+
+  // On the link the arrow keys still turn the slides.
+  show.animateToSlide(6);
+  ASSERT_TRUE(runUntil([&] { return show.currentPosition() == 6.0; }, 3s));
+  link.grab_focus();
+  testing_support::pressKey(link, GDK_KEY_Left);
+  EXPECT_TRUE(runUntil([&] { return show.currentPosition() == 5.0; }, 3s));
+}
+
+// When no browser can open the product page, a dialog shows its address with a button that
+// copies it; closing the dialog leaves the slides as they were.
+TEST_F(SlidesPageTest, ALinkNoBrowserCanOpenShowsItsAddressToCopy) {
+  launcher_->opens = false;
+  auto& show = page_->slideShow();
+  show.animateToSlide(6);
+  ASSERT_TRUE(runUntil([&] { return show.currentPosition() == 6.0; }, 3s));
+  Gtk::Label& link = productLink(*page_);
+  link.grab_focus();
+  testing_support::pressKey(link, GDK_KEY_Return);
+  ornifel_wizard::CopyTextDialog* dialog = nullptr;
+  ASSERT_TRUE(runUntil([&] {
+    for (Gtk::Window* w : Gtk::Window::list_toplevels())
+      if (auto* d = dynamic_cast<ornifel_wizard::CopyTextDialog*>(w); d && d->get_mapped()) dialog = d;
+    return dialog != nullptr;
+  }, 3s));
+  EXPECT_EQ(launcher_->urls, std::vector<std::string>{kProductPageUrl});
+  EXPECT_EQ(dialog->get_transient_for(), &window_);
+  EXPECT_TRUE(dialog->get_modal());
+  EXPECT_EQ(dialog->messageLabel().get_text(), english().linkNotOpenedMessage());
+  EXPECT_EQ(dialog->textLabel().get_text(), kProductPageUrl);
+  EXPECT_EQ(dialog->textLabel().get_direction(), Gtk::TEXT_DIR_LTR);
+  EXPECT_EQ(dialog->copyButton().get_label(), english().copyAction());
+  EXPECT_EQ(dialog->closeButton().get_label(), english().closeAction());
+
+  Gtk::Clipboard::get(GDK_SELECTION_CLIPBOARD)->set_text("something else");
+  dialog->copyButton().clicked();
+  EXPECT_EQ(Gtk::Clipboard::get(GDK_SELECTION_CLIPBOARD)->wait_for_text(), kProductPageUrl);
+  EXPECT_TRUE(dialog->get_visible()) << "copying does not close it";
+  dialog->closeButton().clicked();
+  ASSERT_TRUE(runUntil([&] {
+    for (Gtk::Window* w : Gtk::Window::list_toplevels())
+      if (dynamic_cast<ornifel_wizard::CopyTextDialog*>(w)) return false;
+    return true;
+  }, 3s)) << "the dialog is gone";
+  EXPECT_EQ(show.currentPosition(), 6.0);
+
+  // A browser that opens it: no dialog.
+  launcher_->opens = true;
+  testing_support::pressKey(link, GDK_KEY_Return);
+  ASSERT_TRUE(runUntil([&] { return launcher_->urls.size() == 2; }));
+  pumpFor(100ms);
+  for (Gtk::Window* w : Gtk::Window::list_toplevels()) EXPECT_EQ(dynamic_cast<ornifel_wizard::CopyTextDialog*>(w), nullptr);
 }
