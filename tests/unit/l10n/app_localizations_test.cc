@@ -127,7 +127,7 @@ TEST(AppLocalizationsTest, CataloguesCoverTheSupportedLocales) {
 
 TEST(AppLocalizationsTest, TranslatedCataloguesHaveEveryKey) {
   const auto english = keysOf(readArb("en"));
-  ASSERT_EQ(english.size(), 94u);
+  ASSERT_EQ(english.size(), 97u);
   for (const char* tag : {"cs", "da", "de", "eo", "es", "fi", "fr", "he", "hi", "hu", "it", "ja", "ko", "lt",
                           "ml", "nb", "ne", "pl", "pt", "ru", "si", "sr", "sv", "tr", "uk", "vi", "zh"}) {
     const auto keys = keysOf(readArb(tag));
