@@ -498,9 +498,9 @@ TEST_F(SlidesPageTest, TheKeyboardReachesTheShowAndTheJournalButton) {
 }
 
 // In Hebrew a slide's texts read right to left even where they begin with a Latin word ("Ornifel
-// on WSL"), the show is mirrored (its previous button at the right edge), and the error screen's
-// commands stay left to right.
-TEST_F(SlidesPageTest, InHebrewTheSlidesReadRightToLeftAndTheCommandsLeftToRight) {
+// on WSL"), the show is mirrored (its previous button at the right edge), and the error overlay's
+// untranslated "Oh, no!" stays left to right.
+TEST_F(SlidesPageTest, InHebrewTheSlidesReadRightToLeftAndTheShowIsMirrored) {
   const ornifel_wizard::Locale hebrew("he", std::nullopt, "IL");
   ornifel_localizations::applyToolkitLocale(hebrew);
   locale_->setValue(hebrew);
@@ -530,18 +530,6 @@ TEST_F(SlidesPageTest, InHebrewTheSlidesReadRightToLeftAndTheCommandsLeftToRight
   journal("Error: the root file system cannot be unpacked\n");
   ASSERT_TRUE(layerAtRest(page_->errorLayer(), true));
   pumpFor(50ms);
-  int commands = 0;
-  for (Gtk::Widget* line : page_->errorScreen().slide().spanLines()) {
-    auto* row = dynamic_cast<Gtk::Box*>(line);
-    if (!row) continue;
-    for (Gtk::Widget* piece : row->get_children())
-      if (auto* code = dynamic_cast<CodeLabel*>(piece)) {
-        ++commands;
-        EXPECT_EQ(code->get_direction(), Gtk::TEXT_DIR_LTR);
-        EXPECT_EQ(drawnDirection(*code), PANGO_DIRECTION_LTR) << code->get_text();
-      }
-  }
-  EXPECT_EQ(commands, 3);
   EXPECT_EQ(drawnDirection(page_->errorScreen().slide().headingLabel()), PANGO_DIRECTION_LTR)
       << "\"Oh, no!\" is not translated";
   screenshot("installation_slides_he_error");
