@@ -46,7 +46,7 @@ LOGGED = "logged"        # the wizard goes on; the failure is logged
 REFUSED = "refused"      # the user stays on the page with the entries; a second press goes on
 STOPS = "stops"          # the start-up cannot go on: no page of the flow ever shows
 WAITS = "waits"          # a request that is never answered: the wizard waits there, usable
-GONE = "gone"            # the server has died; every request after that fails on its own
+GONE = "gone"            # the server has died: the failure view shows at once, wherever the user is
 
 
 def _kinds(**by_kind):
@@ -100,33 +100,29 @@ PLACES = [
     Place("readiness", BOTH, "GET/meta/status:{kind}:1", step="start", client=False,
           outcomes=_kinds(k500=ABSORBED, k204=ABSORBED, garbage=ABSORBED, notjson=ABSORBED, list=STOPS,
                           close=ABSORBED, hang=WAITS, die=STOPS)),
-    # The monitor's first request: a non-200 answer or a lost connection is "no status", after
-    # which no status ever comes (the setup flow then never leaves the slides); a body that is no
-    # status fails the start.
+    # The monitor's first request: a non-200 answer, a lost connection or a body that is no status
+    # leaves the status unknown; the monitor's probe finds the server there five seconds later and
+    # the long poll resumes, so the flow goes on.
     Place("status start", BOTH, "GET/meta/status:{kind}:2", step="start", client=False,
-          outcomes=_kinds(k500={"setup": STOPS, "reconfigure": ABSORBED},
-                          k204={"setup": STOPS, "reconfigure": ABSORBED},
-                          garbage=STOPS, notjson=STOPS, list=STOPS,
-                          close={"setup": STOPS, "reconfigure": ABSORBED}, hang=WAITS, die=GONE),
-          unhandled=_kinds(k500=0, k204=0, close=0), monitor_lost=("500", "204", "close")),
-    # The first long poll: however it fails, the monitor polls no more and the last page waits.
-    # In the setup flow the start-up listens at once; in reconfigure mode only the last page does.
-    # In the setup flow "no status" comes before the variant, so the slides never leave; a body
-    # that is no status ends the polling with an error, the last status stays and the flow goes on.
-    Place("status poll", BOTH, "GET/meta/status:{kind}:3", step={"setup": "start", "reconfigure": "end"},
+          outcomes=_kinds(k500=ABSORBED, k204=ABSORBED, garbage=ABSORBED, notjson=ABSORBED, list=ABSORBED,
+                          close=ABSORBED, hang=WAITS, die=GONE),
+          unhandled=_kinds(k500=0, k204=0, close=0)),
+    # The first long poll: however it fails, the status is unknown until the probe finds the
+    # server again and the long poll resumes. The start-up follows the server from the start in
+    # both flows. A poll that is never answered is the server's own waiting: nothing more is
+    # heard, and the last page waits.
+    Place("status poll", BOTH, "GET/meta/status:{kind}:3", step="start",
           client=False,
-          outcomes=_kinds(k500={"setup": STOPS, "reconfigure": ABSORBED},
-                          k204={"setup": STOPS, "reconfigure": ABSORBED},
-                          garbage=LOGGED, notjson=LOGGED, list=LOGGED,
-                          close={"setup": STOPS, "reconfigure": ABSORBED}, hang=ABSORBED, die=GONE),
-          unhandled=_kinds(k500=0, k204=0, close=0),
-          monitor_lost=("500", "204", "garbage", "notjson", "list", "close", "hang", "die")),
-    # The poll that would bring DONE, while the last page waits and the server is busy: the setup
-    # flow's window then refuses the user's close unless the monitor has lost the server.
-    Place("status poll late", SETUP, "GET/meta/status:{kind}:4", step="end", client=False,
-          outcomes=_kinds(k500=ABSORBED, k204=ABSORBED, garbage=LOGGED, notjson=LOGGED, list=LOGGED,
+          outcomes=_kinds(k500=ABSORBED, k204=ABSORBED, garbage=ABSORBED, notjson=ABSORBED, list=ABSORBED,
                           close=ABSORBED, hang=ABSORBED, die=GONE),
-          monitor_lost=("500", "204", "garbage", "notjson", "list", "close", "hang", "die")),
+          unhandled=_kinds(k500=0, k204=0, close=0),
+          monitor_lost=("hang",)),
+    # The poll that would bring DONE, while the last page waits and the server is busy: the probe
+    # finds the server again and DONE comes with the resumed poll.
+    Place("status poll late", SETUP, "GET/meta/status:{kind}:4", step="end", client=False,
+          outcomes=_kinds(k500=ABSORBED, k204=ABSORBED, garbage=ABSORBED, notjson=ABSORBED, list=ABSORBED,
+                          close=ABSORBED, hang=ABSORBED, die=GONE),
+          monitor_lost=("hang",)),
     Place("variant", BOTH, "GET/meta/client_variant:{kind}:1", step="start",
           outcomes=_kinds(k500=STOPS, k204=STOPS, garbage=STOPS, notjson=STOPS, list=STOPS, close=STOPS,
                           hang=WAITS, die=GONE)),

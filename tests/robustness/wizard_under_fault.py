@@ -252,6 +252,10 @@ class Window:
     def headings(self):
         return [n.name for n in self._nodes("heading")]
 
+    def failure_shown(self):
+        """Whether the failure view (or the slides' error screen) is up."""
+        return "Oh, no!" in self.headings()
+
     def page(self):
         """The page on show: the one title of a page known to the run, None while there is none
         or a transition shows two."""
@@ -469,13 +473,31 @@ class CaseRun:
                 program.wait_log("The installer server did not come up", 40)
             self.settle()
             window.probe()
-            if self.outcome in (rc.STOPS, rc.WAITS, rc.GONE):
+            if self.outcome == rc.GONE:
+                self.failure_view()
+            if self.outcome in (rc.STOPS, rc.WAITS):
                 self.no_page_shows()
                 raise Stop()
 
         for page in FLOW_PAGES[case.flow]:
             self.on_page(page)
         self.on_applying()
+
+    def wait_page_or_failure(self, page, timeout=20):
+        """The page; or, once a dead server's fault has fallen, the failure view in its place."""
+        try:
+            self.window.wait_page(page, timeout)
+        except CheckFailed:
+            if self.outcome == rc.GONE and "fault %s on request" % self.case.rule in self.program.stdout():
+                self.failure_view()
+            raise
+
+    def failure_view(self):
+        """A dead server shows as the failure view at once, wherever the user is; then the run
+        closes the window as a user would."""
+        self.check(wait_for(lambda: self.window.failure_shown(), 15, 0.2),
+                   "no failure view after a %s (shown: %s)" % (self.case.kind, self.window.headings()))
+        raise Stop()
 
     def no_page_shows(self):
         # In reconfigure mode the splash shows for 6 seconds whatever happens: look after it.
@@ -490,7 +512,11 @@ class CaseRun:
     def on_page(self, page):
         case, window, program = self.case, self.window, self.program
         here = case.place.page and PAGE_OF[case.place.page] == page
-        window.wait_page(page, 30 if not self.reached else 20)
+        if here and case.step == "load" and self.outcome == rc.GONE:
+            # The page's own load meets the dead server: the failure view may come before the page.
+            self.fault_fell()
+            self.failure_view()
+        self.wait_page_or_failure(page, 30 if not self.reached else 20)
         self.reached.append(page)
         window.probe()
 
@@ -503,21 +529,29 @@ class CaseRun:
             else:
                 self.settle()
                 window.probe()
+                if self.outcome == rc.GONE:
+                    self.failure_view()
                 fill(window, page)
             self.entries(page, "after a %s load" % case.kind)
-            if self.outcome == rc.GONE:
-                raise Stop()
         else:
             # The page's own load first, so the entries are not raced by its answer.
             program.wait_log("==> " + LOAD_LABEL[page], 10)
+            if here and case.step == "check" and self.outcome == rc.GONE:
+                # The check while typing meets the dead server: the failure view comes mid-way.
+                try:
+                    fill(window, page)
+                except CheckFailed:
+                    pass
+                self.fault_fell()
+                self.failure_view()
             fill(window, page)
             if here and case.step == "check":
                 self.fault_fell()
                 self.settle()
                 window.probe()
-                self.entries(page, "after a %s user-name check" % case.kind)
                 if self.outcome == rc.GONE:
-                    raise Stop()
+                    self.failure_view()
+                self.entries(page, "after a %s user-name check" % case.kind)
 
         window.press(NEXT_BUTTON[page])
         if not (here and case.step == "save"):
@@ -532,6 +566,8 @@ class CaseRun:
             if case.kind == "slow" or case.place.name == "locale save":
                 self.saved.append(page)
             return
+        if outcome == rc.GONE:
+            self.failure_view()
         # The press failed or never ends: the user is still on the page, with what was entered.
         window.probe()
         stays = page in (ADVANCED, CONFIGURATION, PROFILE)  # the language page does not wait
@@ -549,12 +585,18 @@ class CaseRun:
 
     def on_applying(self):
         case, window, program = self.case, self.window, self.program
-        window.wait_page(APPLYING)
+        if case.step == "end" and self.outcome == rc.GONE:
+            # Followed from the start, the server's death may show before the last page does.
+            self.fault_fell()
+            self.failure_view()
+        self.wait_page_or_failure(APPLYING)
         self.reached.append(APPLYING)
         here = case.step == "end"
         if here:
             self.fault_fell()
             self.settle()
+            if self.outcome == rc.GONE:
+                self.failure_view()
         if (here and self.outcome == rc.WAITS) or (case.last_page_waits and not self.resent()):
             # Nobody hears that the server is done, or the reboot is never answered: the page
             # waits (the server would be done a second after the post).
