@@ -106,15 +106,22 @@ CodeLabel::CodeLabel(const Glib::ustring& command) : Gtk::Label(command) {
 SlidePicture::SlidePicture(std::string path) : path_(std::move(path)) {
   set_hexpand(true);
   set_vexpand(true);
-  try {
-    data_ = Glib::file_get_contents(path_);
-  } catch (const Glib::Error& e) {
-    log().warning("Cannot read the picture " + path_ + ": " + e.what());
+}
+
+const std::string& SlidePicture::readData() const {
+  if (!read_) {
+    read_ = true;
+    try {
+      data_ = Glib::file_get_contents(path_);
+    } catch (const Glib::Error& e) {
+      log().warning("Cannot read the picture " + path_ + ": " + e.what());
+    }
   }
+  return data_;
 }
 
 const std::string& SlidePicture::dataFor(int scale) {
-  if (scale < 2) return data_;
+  if (scale < 2) return readData();
   if (!doubleScaleRead_) {
     doubleScaleRead_ = true;
     // Without its 2x twin a picture is drawn from the 1x one, scaled up.
@@ -127,7 +134,7 @@ const std::string& SlidePicture::dataFor(int scale) {
       }
     }
   }
-  return doubleScaleData_.empty() ? data_ : doubleScaleData_;
+  return doubleScaleData_.empty() ? readData() : doubleScaleData_;
 }
 
 // GdkPixbuf's C interface: its errors come back as they are.
@@ -164,7 +171,7 @@ Glib::RefPtr<Gdk::Pixbuf> SlidePicture::render(const std::string& data, int widt
 
 bool SlidePicture::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   const int width = get_allocated_width(), height = get_allocated_height();
-  if (data_.empty() || width <= 0 || height <= 0) return true;
+  if (readData().empty() || width <= 0 || height <= 0) return true;
   const int scale = std::max(1, get_scale_factor());
   if (renderedFor_[0] != width || renderedFor_[1] != height || renderedFor_[2] != scale) {
     renderedFor_[0] = width;
@@ -194,11 +201,28 @@ Slide::Slide(Gtk::Widget* image, SlideText title, SlideText heading, std::option
       titleText_(std::move(title)),
       headingText_(std::move(heading)),
       bodyText_(std::move(bodyText)),
+      pendingSpans_(std::move(spans)),
       image_(image) {
   installSlideStyles();
   get_style_context()->add_class("slide");
   set_hexpand(true);
   set_vexpand(true);
+  // Named after its heading also before it is built: the show takes the name of its slide.
+  ornifel_wizard::onLocale(*this, [this](const ornifel_wizard::Locale&) {
+    const AppLocalizations& l10n = appLocalizationsOf(*this);
+    get_accessible()->set_name(headingText_.resolve(l10n));
+    if (built_) applyTexts(l10n);
+  });
+}
+
+Slide::~Slide() {
+  // A managed widget that never got a parent would outlive the slide.
+  if (!built_) delete image_;
+}
+
+void Slide::build() {
+  if (built_) return;
+  built_ = true;
 
   // A title bar without a back arrow.
   titleBar_.get_style_context()->add_class("slide-title-bar");
@@ -233,11 +257,12 @@ Slide::Slide(Gtk::Widget* image, SlideText title, SlideText heading, std::option
   heading_.get_accessible()->set_role(Atk::ROLE_HEADING);
   texts_.pack_start(*spacer(), Gtk::PACK_EXPAND_WIDGET);
   texts_.pack_start(heading_, Gtk::PACK_SHRINK);
-  if (!spans.empty()) {
+  if (!pendingSpans_.empty()) {
     texts_.pack_start(*spacer(), Gtk::PACK_EXPAND_WIDGET);
     spans_.set_spacing(2);
     texts_.pack_start(spans_, Gtk::PACK_SHRINK);
-    buildSpans(std::move(spans));
+    buildSpans(std::move(pendingSpans_));
+    pendingSpans_.clear();
   }
   if (bodyText_) {
     body_ = wrappingLabel("slide-body");
@@ -247,9 +272,39 @@ Slide::Slide(Gtk::Widget* image, SlideText title, SlideText heading, std::option
   texts_.pack_start(*spacer(), Gtk::PACK_EXPAND_WIDGET);
   columns_.pack_start(texts_, Gtk::PACK_EXPAND_WIDGET);
   pack_start(columns_, Gtk::PACK_EXPAND_WIDGET);
-  show_all();
+  applyTexts(appLocalizationsOf(*this));
+  titleBar_.show_all();
+  columns_.show_all();
+}
 
-  ornifel_wizard::onLocale(*this, [this](const ornifel_wizard::Locale&) { applyTexts(appLocalizationsOf(*this)); });
+Gtk::SizeRequestMode Slide::get_request_mode_vfunc() const {
+  buildForMeasure();
+  return Gtk::Box::get_request_mode_vfunc();
+}
+
+void Slide::get_preferred_width_vfunc(int& minimum, int& natural) const {
+  buildForMeasure();
+  Gtk::Box::get_preferred_width_vfunc(minimum, natural);
+}
+
+void Slide::get_preferred_height_vfunc(int& minimum, int& natural) const {
+  buildForMeasure();
+  Gtk::Box::get_preferred_height_vfunc(minimum, natural);
+}
+
+void Slide::get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const {
+  buildForMeasure();
+  Gtk::Box::get_preferred_height_for_width_vfunc(width, minimum, natural);
+}
+
+void Slide::get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const {
+  buildForMeasure();
+  Gtk::Box::get_preferred_width_for_height_vfunc(height, minimum, natural);
+}
+
+void Slide::on_map() {
+  build();
+  Gtk::Box::on_map();
 }
 
 // One widget per line: a line break ends a line; a line of text and links is one label that
@@ -292,6 +347,7 @@ void Slide::buildSpans(std::vector<SlideSpan> spans) {
 }
 
 void Slide::addBelowHeading(Gtk::Widget& widget) {
+  build();
   texts_.pack_start(widget, Gtk::PACK_SHRINK);
   texts_.reorder_child(widget, 2);  // after the spacer above the heading, and the heading
 }

@@ -55,8 +55,10 @@ class CodeLabel : public Gtk::Label {
 // picture that cannot be read leaves the space empty (and says so once in the log).
 class SlidePicture : public Gtk::DrawingArea {
  public:
+  // The file is read when the picture is first drawn (or asked about): a slide out of view
+  // costs nothing at start.
   explicit SlidePicture(std::string path);
-  bool hasPicture() const { return !data_.empty(); }
+  bool hasPicture() const { return !readData().empty(); }
   // The size in device pixels of the picture last drawn (0 x 0 before the first draw).
   int renderedWidth() const { return rendered_ ? renderedSize_[0] : 0; }
   int renderedHeight() const { return rendered_ ? renderedSize_[1] : 0; }
@@ -66,11 +68,13 @@ class SlidePicture : public Gtk::DrawingArea {
 
  private:
   Glib::RefPtr<Gdk::Pixbuf> render(const std::string& data, int width, int height);
+  const std::string& readData() const;
   // The file's bytes for a screen of `scale`: the 2x twin's, read when first needed, or the 1x ones.
   const std::string& dataFor(int scale);
 
   std::string path_;
-  std::string data_;
+  mutable std::string data_;
+  mutable bool read_ = false;
   std::string doubleScaleData_;
   bool doubleScaleRead_ = false;
   // Drawn once for the space it has, as a surface at the screen's scale.
@@ -79,6 +83,9 @@ class SlidePicture : public Gtk::DrawingArea {
   int renderedFor_[3] = {0, 0, 0};  // logical width, height and scale of `rendered_`
 };
 
+// A slide packs and fills its widgets when it is first measured, which the show does only for
+// the slide in view (and for its first, whose size it takes), or when one of them is asked for:
+// the slides the user has not reached cost nothing before the first frame.
 class Slide : public Gtk::Box {
  public:
   // The height of a slide's title bar, which the journal leaves visible.
@@ -87,17 +94,29 @@ class Slide : public Gtk::Box {
   // `image` is managed and becomes the slide's.
   Slide(Gtk::Widget* image, SlideText title, SlideText heading, std::optional<SlideText> bodyText = std::nullopt,
         std::vector<SlideSpan> spans = {});
+  ~Slide() override;
 
-  Gtk::Widget& titleBar() { return titleBar_; }
-  Gtk::Label& titleLabel() { return title_; }
-  Gtk::Label& headingLabel() { return heading_; }
+  bool isBuilt() const { return built_; }
+  void build();
+
+  Gtk::Widget& titleBar() { return build(), titleBar_; }
+  Gtk::Label& titleLabel() { return build(), title_; }
+  Gtk::Label& headingLabel() { return build(), heading_; }
   // Null without a body text.
-  Gtk::Label* bodyLabel() { return body_; }
+  Gtk::Label* bodyLabel() { return build(), body_; }
   // The widgets of the rich text, a line each: labels for text and links, CodeLabel for commands.
-  const std::vector<Gtk::Widget*>& spanLines() const { return spanLines_; }
-  Gtk::Widget& image() { return *image_; }
+  const std::vector<Gtk::Widget*>& spanLines() { return build(), spanLines_; }
+  Gtk::Widget& image() { return build(), *image_; }
   // Puts `widget` (managed) right below the heading.
   void addBelowHeading(Gtk::Widget& widget);
+
+ protected:
+  Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+  void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+  void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+  void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
+  void get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const override;
+  void on_map() override;
 
  private:
   struct Line {
@@ -106,10 +125,14 @@ class Slide : public Gtk::Box {
   };
   void buildSpans(std::vector<SlideSpan> spans);
   void applyTexts(const AppLocalizations& l10n);
+  // Measuring is where the show first needs a slide.
+  void buildForMeasure() const { const_cast<Slide*>(this)->build(); }
 
   SlideText titleText_;
   SlideText headingText_;
   std::optional<SlideText> bodyText_;
+  std::vector<SlideSpan> pendingSpans_;  // until built
+  bool built_ = false;
   std::vector<Line> lines_;
   std::vector<Gtk::Widget*> spanLines_;
   // Ends with the slide: a link's answer that comes later finds it gone.
