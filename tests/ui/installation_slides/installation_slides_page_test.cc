@@ -368,6 +368,35 @@ TEST_F(SlidesPageTest, TheSlidesShowTheCatalogueTextsAndTheLastOneLinksToTheProd
   EXPECT_EQ(launcher_->urls, std::vector<std::string>{kProductPageUrl});
 }
 
+// Only the slide in view is built before the first frame; the others are built when the show
+// reaches them, in the language shown by then, and the show is named after each as it rests there.
+TEST_F(SlidesPageTest, SlidesOutOfViewAreBuiltWhenTheShowReachesThem) {
+  auto& show = page_->slideShow();
+  std::vector<Slide*> slides;
+  show.pager().foreach([&](Gtk::Widget& w) { slides.push_back(dynamic_cast<Slide*>(&w)); });
+  ASSERT_EQ(slides.size(), 7u);
+  EXPECT_TRUE(slides[0]->isBuilt());
+  for (int i = 1; i < 7; ++i) EXPECT_FALSE(slides[i]->isBuilt()) << "slide " << i + 1;
+
+  locale_->setValue(ornifel_wizard::Locale("de"));
+  pumpFor(30ms);
+  const AppLocalizations& german = lookupAppLocalizations(ornifel_wizard::Locale("de"));
+  ASSERT_NE(german.installationSlidesOrnifelWslWebDev(), english().installationSlidesOrnifelWslWebDev());
+  show.animateToSlide(1);
+  ASSERT_TRUE(runUntil([&] { return show.currentPosition() == 1.0; }, 3s));
+  pumpFor(30ms);
+  EXPECT_TRUE(slides[1]->isBuilt());
+  EXPECT_FALSE(slides[3]->isBuilt());
+  EXPECT_TRUE(slides[1]->get_mapped());
+  EXPECT_EQ(slides[1]->headingLabel().get_text(), german.installationSlidesOrnifelWslWebDev());
+  EXPECT_GT(slides[1]->headingLabel().get_allocated_width(), 1) << "laid out in the show";
+  EXPECT_EQ(show.get_accessible()->get_name(), german.installationSlidesOrnifelWslWebDev());
+  auto* picture = dynamic_cast<SlidePicture*>(&slides[1]->image());
+  ASSERT_NE(picture, nullptr);
+  ASSERT_TRUE(runUntil([&] { return picture->renderedWidth() > 0; }));
+  locale_->setValue(ornifel_wizard::Locale("en", std::nullopt, "US"));
+}
+
 TEST_F(SlidesPageTest, SlidePictureDrawsSharplyAtTheScreensScale) {
   auto& show = page_->slideShow();
   Slide* first = nullptr;
