@@ -24,7 +24,6 @@ OrnifelWslSetupApp::OrnifelWslSetupApp(std::shared_ptr<AppModelHolder> model, st
   ornifel_wizard::onLocale(*this, [this](const ornifel_wizard::Locale& locale) { applyTitle(locale); });
   applyTitle(locale_->value());
   followTheme();
-  keepDimTextsReadable();
   modelChanged_ = model_->listen([this] { build(); });
   build();
   if (failures_) {
@@ -39,7 +38,6 @@ OrnifelWslSetupApp::OrnifelWslSetupApp(std::shared_ptr<AppModelHolder> model, st
 OrnifelWslSetupApp::~OrnifelWslSetupApp() {
   failureReported_.disconnect();
   modelChanged_.disconnect();
-  themeNameChanged_.disconnect();
 }
 
 void OrnifelWslSetupApp::applyTitle(const ornifel_wizard::Locale& locale) {
@@ -70,26 +68,6 @@ void OrnifelWslSetupApp::followTheme() {
     if (!f.hasError()) apply(f.get());
     else (void)f.errorPtr();  // no theming on this host: the theme's default look
   });
-}
-
-// The high-contrast theme fades dim texts (helper lines, subtitles, the disclaimer) below a
-// readable contrast; there they keep the full text colour.
-void OrnifelWslSetupApp::keepDimTextsReadable() {
-  static const Glib::RefPtr<Gtk::CssProvider> fullStrength =
-      ornifel_wizard::styleSheet("app/high_contrast.css");
-  auto settings = Gtk::Settings::get_default();
-  auto screen = Gdk::Screen::get_default();
-  if (!settings || !screen) return;
-  auto apply = [settings, screen] {
-    const char* forced = g_getenv("GTK_THEME");
-    const std::string theme = forced && *forced ? forced : settings->property_gtk_theme_name().get_value();
-    if (theme.find("HighContrast") != std::string::npos)
-      Gtk::StyleContext::add_provider_for_screen(screen, fullStrength, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    else
-      Gtk::StyleContext::remove_provider_for_screen(screen, fullStrength);
-  };
-  themeNameChanged_ = settings->property_gtk_theme_name().signal_changed().connect(apply);
-  apply();
 }
 
 Gtk::Widget* OrnifelWslSetupApp::buildWizard(const AppModel& model) {

@@ -9,6 +9,7 @@
 
 #include "app/app_model.h"
 #include "app/failure_view.h"
+#include "app/look_style.h"
 #include "app/services/failure_service.h"
 #include "app/splash_screen.h"
 #include "app/wizard.h"
@@ -39,13 +40,12 @@ class OrnifelWslSetupApp : public Gtk::Box {
   void showContent(Gtk::Widget* content);
   void applyTitle(const ornifel_wizard::Locale& locale);
   void followTheme();
-  void keepDimTextsReadable();
   void showFailure(const Failure& failure);
 
   std::shared_ptr<AppModelHolder> model_;
+  LookStyle lookStyle_;  // our colours for the look in use
   std::shared_ptr<ornifel_wizard::LocaleHolder> locale_;
   sigc::connection modelChanged_;
-  sigc::connection themeNameChanged_;
   std::shared_ptr<FailureService> failures_;
   sigc::connection failureReported_;
   FailureView* failureView_ = nullptr;

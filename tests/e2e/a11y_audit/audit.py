@@ -10,8 +10,12 @@ returns every fault found on the page as a line of text (an empty list when ther
   is not the helper or error line shown under it;
 - a page title that is not a heading;
 - a control that Tab does not reach, Tab going back up the page, or Shift+Tab not going the
-  same way back.
+  same way back;
+- (check_contrast, on a screenshot of the window) a text or a mark drawn with less contrast to
+  its background than WCAG 2.1 AA asks: 4.5:1 for text, 3:1 for headings and graphics.
 """
+import collections
+import subprocess
 import time
 
 import pyatspi
@@ -238,6 +242,110 @@ def check_fit(content, size):
         if drawn and not inside(drawn, node.box, slack=2):
             findings.append("%s draws its text at %s, outside its box %s" % (node, drawn, node.box))
     return findings
+
+
+# ---- contrast of what GTK drew ----
+
+# Headings are large text; icons are graphics: 3:1 for both. Other texts: 4.5:1.
+LARGE_TEXT_ROLES = {"heading"}
+GRAPHIC_ROLES = {"icon", "image"}
+CONTRAST_ROLES = TEXT_ROLES | GRAPHIC_ROLES
+
+
+class Picture:
+    """A screenshot's pixels (from a PNG file, through ImageMagick) and where on the desktop its
+    top left corner lies."""
+
+    def __init__(self, path, origin):
+        data = subprocess.run(["convert", path, "-depth", "8", "ppm:-"], capture_output=True, check=True).stdout
+        fields = []
+        at = 0
+        while len(fields) < 4:  # P6, width, height, maximum: white space between, comments possible
+            while data[at:at + 1].isspace():
+                at += 1
+            if data[at:at + 1] == b"#":
+                at = data.index(b"\n", at)
+                continue
+            end = at
+            while not data[end:end + 1].isspace():
+                end += 1
+            fields.append(data[at:end])
+            at = end
+        self.width, self.height = int(fields[1]), int(fields[2])
+        self.pixels = data[at + 1:]
+        self.origin = origin
+
+    def colours(self, box):
+        """How often each colour is drawn inside the desktop box (clipped to the picture)."""
+        x, y, w, h = box
+        ox, oy = self.origin
+        left, top = max(0, x - ox), max(0, y - oy)
+        right, bottom = min(self.width, x - ox + w), min(self.height, y - oy + h)
+        counts = collections.Counter()
+        for row in range(top, bottom):
+            line = self.pixels[(row * self.width + left) * 3:(row * self.width + right) * 3]
+            counts.update(line[i:i + 3] for i in range(0, len(line), 3))
+        return counts
+
+
+def luminance(colour):
+    def channel(value):
+        c = value / 255
+        return c / 12.92 if c <= 0.03928 else ((c + 0.055) / 1.055) ** 2.4
+    r, g, b = (channel(v) for v in colour)
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b
+
+
+def contrast(a, b):
+    la, lb = sorted((luminance(a), luminance(b)), reverse=True)
+    return (la + 0.05) / (lb + 0.05)
+
+
+def drawn_contrast(counts):
+    """The text's (or mark's) contrast to its background in an area: the background is the
+    colour drawn most, the text the colour, among those drawn at least twice (the full strokes,
+    not a lone edge pixel of the smoothing), that stands out most against it. None for an area
+    of one colour."""
+    if len(counts) < 2:
+        return None
+    background = counts.most_common(1)[0][0]
+    strokes = [c for c, n in counts.items() if n >= 2 and c != background]
+    if not strokes:
+        return None
+    text = max(strokes, key=lambda c: contrast(c, background))
+    return contrast(text, background), text, background
+
+
+def hex_colour(colour):
+    return "#%02x%02x%02x" % tuple(colour)
+
+
+def check_contrast(root, picture):
+    """Findings for every shown text and mark below its threshold, and the lowest ratio of the
+    page with what it was measured on."""
+    nodes = list(all_nodes(root))
+    findings = []
+    lowest = None
+    for node in nodes:
+        if node.role not in CONTRAST_ROLES or not node.sensitive or node.box[2] < 4 or node.box[3] < 4:
+            continue
+        if node.role in TEXT_ROLES and not node.name.strip():
+            continue
+        if covered(node, nodes):
+            continue
+        # Where a label tells where its characters are, only there (not the empty rest of its box).
+        box = (text_box(node) if node.role in ("label", "heading") else None) or node.box
+        measured = drawn_contrast(picture.colours(box))
+        if measured is None:
+            continue
+        ratio, text, background = measured
+        need = 3.0 if node.role in LARGE_TEXT_ROLES | GRAPHIC_ROLES else 4.5
+        if lowest is None or ratio < lowest[0]:
+            lowest = (ratio, str(node))
+        if ratio < need - 0.005:
+            findings.append("%s: contrast %.2f:1 (%s on %s), below %.1f:1"
+                            % (node, ratio, hex_colour(text), hex_colour(background), need))
+    return findings, lowest
 
 
 # ---- the focus chain ----

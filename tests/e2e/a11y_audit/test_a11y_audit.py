@@ -1,8 +1,11 @@
 """Accessibility audit of every page of both flows, each flow driven by the keyboard alone: Tab,
-Shift+Tab, the arrows, space, Enter and typed text; not one pointer event. Every page is read
-through AT-SPI (names, roles, labels, descriptions, headings, the Tab chain, see audit.py), once
-in the HighContrast theme and once with text 1.5 times as large, where nothing may stick out of
-the window's fixed size. A screenshot of every page in both goes to the build folder
+Shift+Tab, the arrows, space, Enter and typed text; not one pointer event. On every page, in the
+light, dark and HighContrast looks, the contrast of every text and mark as GTK drew it is
+measured on a screenshot of the window (audit.check_contrast: 4.5:1 for text, 3:1 for headings
+and marks); the table of each page's lowest ratio in each look ends the output. In HighContrast
+and with text 1.5 times as large, every page is also read through AT-SPI (names, roles, labels,
+descriptions, headings, the Tab chain, see audit.py), and nothing may stick out of the window's
+fixed size. A screenshot of every page in every look goes to the build folder
 (a11y_<look>_<flow>_<page>.png). All findings of a run are reported together, page by page."""
 import json
 import os
@@ -43,9 +46,15 @@ CONTINUE, GO_BACK = "Continue", "Go Back"
 # GTK 3 takes the text size from the screen's resolution: GDK_DPI_SCALE is the desktop's
 # text-scaling-factor as the toolkit sees it (GSettings alone does not reach GTK on X11).
 LOOKS = {
+    "light": {"GTK_THEME": "Adwaita"},
+    "dark": {"GTK_THEME": "Adwaita:dark"},
     "high_contrast": {"GTK_THEME": "HighContrast"},
     "large_text": {"GDK_DPI_SCALE": "1.5"},
 }
+# The looks whose every page is also gone round with Tab (the focus chain is the same in the others).
+WALKED_LOOKS = {"high_contrast", "large_text"}
+# The lowest contrast on each page in each look, for the table at the end: {(flow page): {look: (ratio, what)}}.
+LOWEST = {}
 
 
 
@@ -142,21 +151,30 @@ class Run:
 
     def audit(self, page, title=None, stops=()):
         """Audits the page shown and takes its screenshot."""
-        self.shoot(page)
-        found = audit.audit_page(self.frame, title=title, stops=stops, content_size=CONTENT_SIZE)
+        found = self.contrast(page)
+        if self.look in WALKED_LOOKS:
+            found += audit.audit_page(self.frame, title=title, stops=stops, content_size=CONTENT_SIZE)
         self.findings.append(("%s %s (%s)" % (self.flow, page, self.look), found))
 
     def check_fit(self, page):
-        """Only that nothing sticks out of the window, with a screenshot."""
-        self.shoot(page)
-        found = audit.audit_fit(self.frame, CONTENT_SIZE)
+        """Only that nothing sticks out of the window and the contrast, with a screenshot."""
+        found = self.contrast(page) + audit.audit_fit(self.frame, CONTENT_SIZE)
         self.findings.append(("%s %s (%s)" % (self.flow, page, self.look), found))
+
+    def contrast(self, page):
+        """The contrast of what the page shows, measured on its screenshot."""
+        picture = self.shoot(page)
+        found, lowest = audit.check_contrast(audit.read_tree(self.frame), picture)
+        if lowest:
+            LOWEST.setdefault("%s %s" % (self.flow, page), {})[self.look] = lowest
+        return found
 
     def shoot(self, page):
         (x, y), (w, h) = self.frame.position, self.frame.size
-        name = "a11y_%s_%s_%s.png" % (self.look, self.flow, page)
+        path = os.path.join(SHOTS, "a11y_%s_%s_%s.png" % (self.look, self.flow, page))
         subprocess.run(["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage", "-strip",
-                        os.path.join(SHOTS, name)], check=False)
+                        path], check=True)
+        return audit.Picture(path, (x, y))
 
     def finish(self):
         self.test.assertEqual(self.proc.wait(60), 0, "the program ends by itself once the server is done")
@@ -362,6 +380,18 @@ class AccessibilityAudit(unittest.TestCase):
         self.assertEqual(values["wslconfadvanced"]["systemd_enabled"], True)
         run.check_findings()
 
+    def test_setup_flow_in_the_light_look(self):
+        self.setup_flow("light")
+
+    def test_setup_flow_in_the_dark_look(self):
+        self.setup_flow("dark")
+
+    def test_reconfigure_flow_in_the_light_look(self):
+        self.reconfigure_flow("light")
+
+    def test_reconfigure_flow_in_the_dark_look(self):
+        self.reconfigure_flow("dark")
+
     def test_setup_flow_in_high_contrast(self):
         self.setup_flow("high_contrast")
 
@@ -373,6 +403,23 @@ class AccessibilityAudit(unittest.TestCase):
 
     def test_reconfigure_flow_with_large_text(self):
         self.reconfigure_flow("large_text")
+
+
+def tearDownModule():
+    """The lowest contrast measured on each page in each look."""
+    looks = [look for look in LOOKS if any(look in row for row in LOWEST.values())]
+    if not looks:
+        return
+    width = max(len(page) for page in LOWEST)
+    print("\nLowest contrast (WCAG ratio : 1) by page and look:", file=sys.stderr)
+    print("  %-*s  %s" % (width, "page", "  ".join("%-13s" % look for look in looks)), file=sys.stderr)
+    for page, row in LOWEST.items():
+        cells = ["%-13s" % ("%.2f" % row[look][0] if look in row else "-") for look in looks]
+        print("  %-*s  %s" % (width, page, "  ".join(cells)), file=sys.stderr)
+    for page, row in LOWEST.items():
+        for look in looks:
+            if look in row:
+                print("  lowest on %s (%s): %s" % (page, look, row[look][1]), file=sys.stderr)
 
 
 if __name__ == "__main__":
