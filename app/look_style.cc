@@ -51,7 +51,8 @@ LookStyle::LookStyle() {
   auto settings = Gtk::Settings::get_default();
   if (!settings) return;
   themeNameChanged_ = settings->property_gtk_theme_name().signal_changed().connect([this] { apply(); });
-  preferDarkChanged_ = settings->property_gtk_application_prefer_dark_theme().signal_changed().connect([this] { apply(); });
+  preferDarkChanged_ =
+      settings->property_gtk_application_prefer_dark_theme().signal_changed().connect([this] { apply(); });
   apply();
 }
 

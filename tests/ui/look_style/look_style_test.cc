@@ -1,6 +1,8 @@
 // Which look a theme is, and in each look (light, dark, high contrast, switched at run time as
 // the desktop switches them) the colours the toolkit computes for error lines, the strength
 // label, dimmed texts and the selected row keep WCAG AA contrast against their background.
+#include "app/look_style.h"
+
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
@@ -8,7 +10,6 @@
 #include <cmath>
 #include <string>
 
-#include "app/look_style.h"
 #include "support/main_loop.h"
 
 using setup_app::LookStyle;
@@ -153,8 +154,10 @@ TEST_F(LookStyleContrast, EveryLookKeepsItsTextsReadableAndFollowsSwitches) {
     const char* theme;
     bool dark;
     Look look;
-  } looks[] = {{"Adwaita", false, Look::light},   {"Adwaita", true, Look::dark},
-               {"HighContrast", false, Look::highContrast}, {"Adwaita", true, Look::dark},
+  } looks[] = {{"Adwaita", false, Look::light},
+               {"Adwaita", true, Look::dark},
+               {"HighContrast", false, Look::highContrast},
+               {"Adwaita", true, Look::dark},
                {"Adwaita", false, Look::light}};
   for (const auto& look : looks) {
     SCOPED_TRACE(std::string(look.theme) + (look.dark ? ":dark" : ""));
