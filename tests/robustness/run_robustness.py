@@ -24,6 +24,8 @@ import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+# A bus like a desktop's, whose services end with the worker.
+DESKTOP_SESSION_BUS = os.path.join(HERE, "..", "support", "with_desktop_session_bus")
 sys.dont_write_bytecode = True  # nothing of the run lands in the source tree
 sys.path.insert(0, HERE)
 import robustness_cases as rc  # noqa: E402
@@ -185,7 +187,7 @@ def render(results, cases, seconds, workers, controls):
 
 def start_worker(args, index):
     command = ["xvfb-run", "-a", "-n", str(100 + 10 * index), "-s", "-screen 0 1280x1024x24",
-               "dbus-run-session", "--", sys.executable, os.path.abspath(__file__), "--worker", str(index),
+               DESKTOP_SESSION_BUS, sys.executable, os.path.abspath(__file__), "--worker", str(index),
                "--binary", args.binary, "--dev", args.dev, "--out", args.out,
                "--case-timeout", str(args.case_timeout)] + (["--keep"] if args.keep else [])
     log = open(os.path.join(args.out, "worker-%d.txt" % index), "wb")
