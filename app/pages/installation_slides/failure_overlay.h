@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/failure_details.h"
-#include "app/pages/installation_slides/slides.h"
+#include "app/pages/installation_slides/slide.h"
 
 namespace setup_app {
 

@@ -11,7 +11,7 @@
 
 #include "app/pages/installation_slides/failure_overlay.h"
 #include "app/pages/installation_slides/installation_slides_model.h"
-#include "app/pages/installation_slides/slides.h"
+#include "app/pages/installation_slides/slide.h"
 #include "controls/animation.h"
 #include "controls/log_view.h"
 #include "controls/slide_show.h"

@@ -1,4 +1,4 @@
-#include "app/pages/installation_slides/slides.h"
+#include "app/pages/installation_slides/slide.h"
 
 #include <gdk/gdk.h>
 
