@@ -7,9 +7,9 @@
 
 #include "app/app_model_scope.h"
 #include "app/locale.h"
+#include "app/pages/installation_slides/the_slides.h"
 #include "app/services/journal.h"
 #include "app/services/server_startup.h"
-#include "engine/binding.h"
 #include "engine/frame.h"
 #include "logger/logger.h"
 #include "service/service_registry.h"
@@ -19,11 +19,6 @@
 namespace setup_app {
 
 namespace {
-
-const ornifel_logger::Logger& log() {
-  static const ornifel_logger::Logger logger("installation_slides");
-  return logger;
-}
 
 void installPageStyles() {
   static GdkScreen* installedOn = nullptr;
@@ -35,118 +30,7 @@ void installPageStyles() {
       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
-// The theme's large body text: a seventh larger than its body text.
-double largeBodyPoints() {
-  auto settings = Gtk::Settings::get_default();
-  const Pango::FontDescription font(settings ? settings->property_gtk_font_name().get_value() : "Sans 10");
-  const double body = font.get_size() > 0 ? static_cast<double>(font.get_size()) / PANGO_SCALE : 10.0;
-  return body * 16.0 / 14.0;
-}
-
-ornifel_controls::LogViewStyle journalStyle() {
-  return ornifel_controls::LogViewStyle{
-      .fontFamily = "Ornifel Mono, monospace",
-      .fontSize = largeBodyPoints(),
-      .background = "#000000",
-      .foreground = "#e6e6e6",
-  };
-}
-
 }  // namespace
-
-// ---- SlideBackground ----
-
-Glib::RefPtr<Gdk::Pixbuf> SlideBackground::load(const char* asset, bool& tried) {
-  tried = true;
-  const std::string path = engine::Binding::instance().assetPath(asset);
-  try {
-    return Gdk::Pixbuf::create_from_file(path);
-  } catch (const Glib::Error& e) {
-    log().warning("Cannot load the background picture " + path + ": " + e.what());
-    return {};
-  }
-}
-
-Glib::RefPtr<Gdk::Pixbuf> SlideBackground::pictureFor(int scale) {
-  if (scale >= 2) {
-    if (!tried2x_) picture2x_ = load(kAsset2x, tried2x_);
-    if (picture2x_) return picture2x_;
-  }
-  if (!tried_) picture_ = load(kAsset, tried_);
-  return picture_;
-}
-
-void SlideBackground::draw(const Cairo::RefPtr<Cairo::Context>& cr, int width, int height, int scale) {
-  if (width <= 0 || height <= 0) return;
-  scale = std::max(scale, 1);
-  if (stretchedFor_[0] != width || stretchedFor_[1] != height || stretchedFor_[2] != scale) {
-    stretchedFor_[0] = width;
-    stretchedFor_[1] = height;
-    stretchedFor_[2] = scale;
-    stretched_.clear();
-    if (const auto picture = pictureFor(scale)) {
-      auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_RGB24, width * scale, height * scale);
-      auto paint = Cairo::Context::create(surface);
-      // Stretched to fill: the picture's proportions give way to the area's.
-      paint->scale(static_cast<double>(width * scale) / picture->get_width(),
-                   static_cast<double>(height * scale) / picture->get_height());
-      Gdk::Cairo::set_source_pixbuf(paint, picture, 0, 0);
-      cairo_pattern_t* source = cairo_get_source(paint->cobj());
-      cairo_pattern_set_filter(source, CAIRO_FILTER_GOOD);
-      cairo_pattern_set_extend(source, CAIRO_EXTEND_PAD);
-      paint->paint();
-      cairo_surface_set_device_scale(surface->cobj(), scale, scale);
-      stretched_ = surface;
-    }
-  }
-  if (!stretched_) return;
-  cr->set_source(stretched_, 0, 0);
-  cr->paint();
-}
-
-// ---- JournalView ----
-
-JournalView::JournalView(engine::Stream<std::string> journal) : LogView(std::move(journal), journalStyle()) {
-  get_style_context()->add_class("journal-view");
-}
-
-// ---- SlideUpLayer ----
-
-SlideUpLayer::SlideUpLayer(Gtk::Overlay& area, Gtk::Widget& content, int top)
-    : area_(area), content_(content), top_(top), motion_(area, ornifel_controls::kEaseIn, kDuration, 0) {
-  content_.set_no_show_all(true);
-  content_.hide();
-  motion_.onValue([this](double fraction) {
-    // Hidden and at rest, the layer is not drawn at all.
-    content_.set_visible(fraction > 0 || shown_);
-    gtk_widget_queue_allocate(GTK_WIDGET(area_.gobj()));
-  });
-}
-
-void SlideUpLayer::setShown(bool shown) {
-  if (shown == shown_) return;
-  shown_ = shown;
-  if (shown_) content_.show();
-  motion_.animateTo(shown_ ? 1 : 0);
-}
-
-int SlideUpLayer::offsetFor(int areaHeight) const {
-  const int height = std::max(areaHeight - top_, 0);
-  return top_ + static_cast<int>(std::lround((1 - motion_.value()) * height));
-}
-
-bool SlideUpLayer::place(Gtk::Widget* widget, Gdk::Rectangle& allocation) {
-  if (widget != &content_) return false;
-  const Gtk::Allocation area = area_.get_allocation();
-  const int height = std::max(area.get_height() - top_, 1);
-  int minimum = 0, natural = 0;
-  content_.get_preferred_width(minimum, natural);
-  content_.get_preferred_height_for_width(area.get_width(), minimum, natural);
-  allocation = Gdk::Rectangle(0, offsetFor(area.get_height()), area.get_width(), height);
-  return true;
-}
-
-// ---- InstallationSlidesPage ----
 
 ornifel_wizard::BuiltPage InstallationSlidesPage::create(const ornifel_wizard::RouteSettings&) {
   auto journal = ornifel_service::getService<JournalService>();

@@ -11,68 +11,16 @@
 
 #include "app/pages/installation_slides/failure_overlay.h"
 #include "app/pages/installation_slides/installation_slides_model.h"
+#include "app/pages/installation_slides/journal_view.h"
 #include "app/pages/installation_slides/slide.h"
-#include "controls/animation.h"
-#include "controls/log_view.h"
+#include "app/pages/installation_slides/slide_background.h"
+#include "app/pages/installation_slides/slide_up_layer.h"
 #include "controls/slide_show.h"
 #include "controls/spinner.h"
 #include "wizard/navigator.h"
 #include "wizard/page_life_cycle.h"
 
 namespace setup_app {
-
-// The background picture, stretched over the whole area, drawn at the screen's scale (the
-// sharper picture on a screen of scale 2). Each picture is read once; without one the area
-// stays empty.
-class SlideBackground {
- public:
-  static constexpr char kAsset[] = "assets/Ornifel_WSL_bgrd_x1.png";
-  static constexpr char kAsset2x[] = "assets/Ornifel_WSL_bgrd_x2.png";
-
-  void draw(const Cairo::RefPtr<Cairo::Context>& cr, int width, int height, int scale);
-  // The picture for `scale` (null when none loads).
-  Glib::RefPtr<Gdk::Pixbuf> pictureFor(int scale);
-
- private:
-  Glib::RefPtr<Gdk::Pixbuf> load(const char* asset, bool& tried);
-
-  Glib::RefPtr<Gdk::Pixbuf> picture_, picture2x_;
-  bool tried_ = false, tried2x_ = false;
-  // The picture stretched to the area once, at the screen's scale: every frame paints from it.
-  Cairo::RefPtr<Cairo::Surface> stretched_;
-  int stretchedFor_[3] = {0, 0, 0};
-};
-
-// The journal: a log view in a monospace face on a dark background.
-class JournalView : public ornifel_controls::LogView {
- public:
-  explicit JournalView(engine::Stream<std::string> journal);
-};
-
-// An overlay that covers the slide area from `top` down, and slides up from the bottom edge
-// when shown and back down when hidden. Hidden, it is not drawn, but it lives on.
-class SlideUpLayer {
- public:
-  static constexpr auto kDuration = std::chrono::milliseconds(150);
-
-  SlideUpLayer(Gtk::Overlay& area, Gtk::Widget& content, int top = 0);
-  void setShown(bool shown);
-  bool isShown() const { return shown_; }
-  // 0 hidden, 1 shown; in between while it moves.
-  double fraction() const { return motion_.value(); }
-  bool isMoving() const { return motion_.isAnimating(); }
-  // Where the layer's top edge stands for the area's height: its own height below `top` when
-  // hidden, at `top` when shown.
-  int offsetFor(int areaHeight) const;
-  bool place(Gtk::Widget* widget, Gdk::Rectangle& allocation);
-
- private:
-  Gtk::Overlay& area_;
-  Gtk::Widget& content_;
-  int top_;
-  bool shown_ = false;
-  ornifel_controls::Tween motion_;
-};
 
 // Drawn without the wizard's page frame.
 class InstallationSlidesPage : public Gtk::Box, public ornifel_wizard::PageLifeCycle {

@@ -3,11 +3,10 @@
 #include <gdk/gdk.h>
 
 #include <algorithm>
-#include <cmath>
 
 #include "app/locale.h"
-#include "engine/binding.h"
-#include "logger/logger.h"
+#include "app/pages/installation_slides/code_label.h"
+#include "engine/future.h"
 #include "wizard/controls/copy_text_dialog.h"
 #include "wizard/controls/html_label.h"
 #include "wizard/controls/label_direction.h"
@@ -18,11 +17,6 @@
 namespace setup_app {
 
 namespace {
-
-const ornifel_logger::Logger& log() {
-  static const ornifel_logger::Logger logger("installation_slides");
-  return logger;
-}
 
 Glib::ustring markupOf(const std::vector<SlideSpan>& spans, const AppLocalizations& l10n) {
   Glib::ustring markup;
@@ -84,116 +78,6 @@ void installSlideStyles() {
       screen, ornifel_wizard::styleSheet("app/pages/installation_slides/slides.css"),
       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
-
-// ---- CodeLabel ----
-
-CodeLabel::CodeLabel(const Glib::ustring& command) : Gtk::Label(command) {
-  get_style_context()->add_class("code-label");
-  set_xalign(0);
-  set_halign(Gtk::ALIGN_START);
-  set_valign(Gtk::ALIGN_END);
-  set_selectable(true);  // to copy the command into a shell
-  ornifel_wizard::LabelDirection::keepLeftToRight(*this);
-  set_can_focus(false);
-  // A long distribution name (or large text) breaks the command at a space rather than cut it
-  // off at the window's edge.
-  set_line_wrap(true);
-  set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
-}
-
-// ---- SlidePicture ----
-
-SlidePicture::SlidePicture(std::string path) : path_(std::move(path)) {
-  set_hexpand(true);
-  set_vexpand(true);
-}
-
-const std::string& SlidePicture::readData() const {
-  if (!read_) {
-    read_ = true;
-    try {
-      data_ = Glib::file_get_contents(path_);
-    } catch (const Glib::Error& e) {
-      log().warning("Cannot read the picture " + path_ + ": " + e.what());
-    }
-  }
-  return data_;
-}
-
-const std::string& SlidePicture::dataFor(int scale) {
-  if (scale < 2) return readData();
-  if (!doubleScaleRead_) {
-    doubleScaleRead_ = true;
-    // Without its 2x twin a picture is drawn from the 1x one, scaled up.
-    const std::string sharp = engine::Binding::doubleScalePath(path_);
-    if (Glib::file_test(sharp, Glib::FILE_TEST_IS_REGULAR)) {
-      try {
-        doubleScaleData_ = Glib::file_get_contents(sharp);
-      } catch (const Glib::Error& e) {
-        log().warning("Cannot read the picture " + sharp + ": " + e.what());
-      }
-    }
-  }
-  return doubleScaleData_.empty() ? readData() : doubleScaleData_;
-}
-
-// GdkPixbuf's C interface: its errors come back as they are.
-Glib::RefPtr<Gdk::Pixbuf> SlidePicture::render(const std::string& data, int width, int height) {
-  struct Box {
-    int width, height;
-  } box{width, height};
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-  // The largest size inside the box that keeps the picture's proportions.
-  g_signal_connect(loader, "size-prepared",
-                   G_CALLBACK(+[](GdkPixbufLoader* self, int w, int h, gpointer data) {
-                     const auto* b = static_cast<const Box*>(data);
-                     if (w <= 0 || h <= 0) return;
-                     const double scale = std::min(static_cast<double>(b->width) / w, static_cast<double>(b->height) / h);
-                     gdk_pixbuf_loader_set_size(self, std::max(1, static_cast<int>(std::lround(w * scale))),
-                                                std::max(1, static_cast<int>(std::lround(h * scale))));
-                   }),
-                   &box);
-  GError* error = nullptr;
-  const bool written = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(data.data()), data.size(), &error);
-  const bool closed = gdk_pixbuf_loader_close(loader, written ? &error : nullptr);
-  Glib::RefPtr<Gdk::Pixbuf> pixbuf;
-  if (written && closed) {
-    if (GdkPixbuf* result = gdk_pixbuf_loader_get_pixbuf(loader)) pixbuf = Glib::wrap(result, true);
-  }
-  if (!pixbuf) {
-    log().warning("Cannot draw the picture " + path_ + (error ? std::string(": ") + error->message : std::string()));
-    data_.clear();  // said once; the space stays empty
-  }
-  if (error) g_error_free(error);
-  g_object_unref(loader);
-  return pixbuf;
-}
-
-bool SlidePicture::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-  const int width = get_allocated_width(), height = get_allocated_height();
-  if (readData().empty() || width <= 0 || height <= 0) return true;
-  const int scale = std::max(1, get_scale_factor());
-  if (renderedFor_[0] != width || renderedFor_[1] != height || renderedFor_[2] != scale) {
-    renderedFor_[0] = width;
-    renderedFor_[1] = height;
-    renderedFor_[2] = scale;
-    rendered_.clear();
-    // Drawn at the screen's own resolution: sharp at scale 2.
-    if (auto pixbuf = render(dataFor(scale), width * scale, height * scale)) {
-      renderedSize_[0] = pixbuf->get_width();
-      renderedSize_[1] = pixbuf->get_height();
-      rendered_ = Cairo::RefPtr<Cairo::Surface>(
-          new Cairo::Surface(gdk_cairo_surface_create_from_pixbuf(pixbuf->gobj(), scale, nullptr), true));
-    }
-  }
-  if (!rendered_) return true;
-  const double w = static_cast<double>(renderedSize_[0]) / scale, h = static_cast<double>(renderedSize_[1]) / scale;
-  cr->set_source(rendered_, std::round((width - w) / 2), std::round((height - h) / 2));
-  cr->paint();
-  return true;
-}
-
-// ---- Slide ----
 
 Slide::Slide(Gtk::Widget* image, SlideText title, SlideText heading, std::optional<SlideText> bodyText,
              std::vector<SlideSpan> spans)
@@ -371,47 +255,6 @@ void Slide::applyTexts(const AppLocalizations& l10n) {
         static_cast<Gtk::Label*>(pieces[i])->set_text(line.spans[i].text.resolve(l10n));
     }
   }
-}
-
-// ---- theSlides ----
-
-std::vector<Slide*> theSlides() {
-  struct Row {
-    const char* picture;
-    TextKey heading;
-    TextKey body;
-  };
-  const Row rows[] = {
-      {"assets/1-Ornifel_on_WSL.png", &AppLocalizations::installationSlidesOrnifelOnWsl,
-       &AppLocalizations::installationSlidesOrnifelOnWslText},
-      {"assets/2-Ornifel_WSL_for_Web_Dev.png", &AppLocalizations::installationSlidesOrnifelWslWebDev,
-       &AppLocalizations::installationSlidesOrnifelWslWebDevText},
-      {"assets/3-Ornifel_WSL_for_Data_Science.png", &AppLocalizations::installationSlidesOrnifelWslDataScience,
-       &AppLocalizations::installationSlidesOrnifelWslDataScienceText},
-      {"assets/4-Ornifel_WSL_for_Graphical_Apps.png", &AppLocalizations::installationSlidesOrnifelWslGuiApps,
-       &AppLocalizations::installationSlidesOrnifelWslGuiAppsText},
-      {"assets/5-Ornifel_WSL_for_DevOps.png", &AppLocalizations::installationSlidesOrnifelWslDevOps,
-       &AppLocalizations::installationSlidesOrnifelWslDevOpsText},
-      {"assets/6-Ornifel_WSL_for_Enterprises.png", &AppLocalizations::installationSlidesOrnifelWslEnterprises,
-       &AppLocalizations::installationSlidesOrnifelWslEnterprisesText},
-  };
-  const auto& binding = engine::Binding::instance();
-  std::vector<Slide*> slides;
-  for (const Row& row : rows) {
-    auto* picture = Gtk::make_managed<SlidePicture>(binding.assetPath(row.picture));
-    slides.push_back(Gtk::make_managed<Slide>(picture, &AppLocalizations::installationSlidesWelcome, row.heading,
-                                              SlideText(row.body)));
-  }
-  auto* logo = Gtk::make_managed<SlidePicture>(binding.assetPath("assets/7-Ornifel_Logo_TAG.png"));
-  slides.push_back(Gtk::make_managed<Slide>(
-      logo, &AppLocalizations::installationSlidesWelcome, &AppLocalizations::installationSlidesFindOutMore,
-      std::nullopt,
-      std::vector<SlideSpan>{
-          SlideSpan::plain(&AppLocalizations::installationSlidesFindOutMoreVisit),
-          SlideSpan::link(&AppLocalizations::installationSlidesFindOutMoreLink, kProductPageUrl),
-          SlideSpan::plain(&AppLocalizations::installationSlidesFindOutMoreText),
-      }));
-  return slides;
 }
 
 }  // namespace setup_app

@@ -1,5 +1,5 @@
 #pragma once
-// The slides of the first page and its error screen: a title bar, a picture on the left and the
+// A slide of the first page (and of its error screen): a title bar, a picture on the left and the
 // texts on the right. Each text is named by its key in the catalogue and follows the UI locale.
 
 #include <gtkmm.h>
@@ -10,78 +10,10 @@
 #include <vector>
 
 #include "app/l10n/app_localizations.h"
+#include "app/pages/installation_slides/slide_span.h"
+#include "app/pages/installation_slides/slide_text.h"
 
 namespace setup_app {
-
-// A catalogue text by its key.
-using TextKey = std::string (AppLocalizations::*)() const;
-
-// A text of a slide: from the catalogue, or fixed where it is not translated.
-struct SlideText {
-  SlideText(TextKey key) : key(key) {}                        // NOLINT: implicit
-  SlideText(const char* fixed) : fixed(fixed) {}               // NOLINT: implicit
-  SlideText(std::string fixed) : fixed(std::move(fixed)) {}    // NOLINT: implicit
-  std::string resolve(const AppLocalizations& l10n) const { return key ? (l10n.*key)() : fixed; }
-
-  TextKey key = nullptr;
-  std::string fixed = {};
-};
-
-// One piece of a slide's rich text.
-struct SlideSpan {
-  enum class Kind { text, link, code, lineBreak };
-  // The size of the text: the slides' body text, or the theme's large body text.
-  enum class Style { body, largeBody };
-
-  static SlideSpan plain(SlideText text, Style style = Style::body) { return {Kind::text, std::move(text), {}, style}; }
-  static SlideSpan link(SlideText text, std::string url) { return {Kind::link, std::move(text), std::move(url)}; }
-  static SlideSpan code(std::string command) { return {Kind::code, std::move(command), {}, Style::largeBody}; }
-  static SlideSpan lineBreak() { return {Kind::lineBreak, std::string(), {}}; }
-
-  Kind kind = Kind::text;
-  SlideText text = std::string();
-  std::string url = {};
-  Style style = Style::body;
-};
-
-// A command in a monospace face on the theme's highlight colour, at the bottom of its line.
-class CodeLabel : public Gtk::Label {
- public:
-  explicit CodeLabel(const Glib::ustring& command);
-};
-
-// A picture that keeps its aspect ratio inside the space it is given, drawn at the screen's
-// scale: on a screen of scale 2 from its "@2x" twin beside it, when there is one. Read once; a
-// picture that cannot be read leaves the space empty (and says so once in the log).
-class SlidePicture : public Gtk::DrawingArea {
- public:
-  // The file is read when the picture is first drawn (or asked about): a slide out of view
-  // costs nothing at start.
-  explicit SlidePicture(std::string path);
-  bool hasPicture() const { return !readData().empty(); }
-  // The size in device pixels of the picture last drawn (0 x 0 before the first draw).
-  int renderedWidth() const { return rendered_ ? renderedSize_[0] : 0; }
-  int renderedHeight() const { return rendered_ ? renderedSize_[1] : 0; }
-
- protected:
-  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
-
- private:
-  Glib::RefPtr<Gdk::Pixbuf> render(const std::string& data, int width, int height);
-  const std::string& readData() const;
-  // The file's bytes for a screen of `scale`: the 2x twin's, read when first needed, or the 1x ones.
-  const std::string& dataFor(int scale);
-
-  std::string path_;
-  mutable std::string data_;
-  mutable bool read_ = false;
-  std::string doubleScaleData_;
-  bool doubleScaleRead_ = false;
-  // Drawn once for the space it has, as a surface at the screen's scale.
-  Cairo::RefPtr<Cairo::Surface> rendered_;
-  int renderedSize_[2] = {0, 0};    // device pixels
-  int renderedFor_[3] = {0, 0, 0};  // logical width, height and scale of `rendered_`
-};
 
 // A slide packs and fills its widgets when it is first measured, which the show does only for
 // the slide in view (and for its first, whose size it takes), or when one of them is asked for:
@@ -147,12 +79,6 @@ class Slide : public Gtk::Box {
   Gtk::Box spans_{Gtk::ORIENTATION_VERTICAL, 0};
   Gtk::Label* body_ = nullptr;
 };
-
-// The product's WSL page, which the last slide links to.
-inline constexpr char kProductPageUrl[] = "https://ornifel.org/wsl";
-
-// The seven slides, each with its picture from the application's assets.
-std::vector<Slide*> theSlides();
 
 // Installs the styles of the slides, the error screen and the page (once per screen).
 void installSlideStyles();

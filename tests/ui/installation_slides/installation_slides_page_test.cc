@@ -13,6 +13,8 @@
 
 #include "app/app_model_scope.h"
 #include "app/l10n/app_localizations.h"
+#include "app/pages/installation_slides/slide_picture.h"
+#include "app/pages/installation_slides/the_slides.h"
 #include "app/services/journal.h"
 #include "app/services/server_startup.h"
 #include "app/wizard.h"
