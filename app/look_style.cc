@@ -1,5 +1,8 @@
 #include "app/look_style.h"
 
+#include <utility>
+#include <vector>
+
 #include "wizard/utils/style_sheet.h"
 
 namespace setup_app {
@@ -9,6 +12,10 @@ namespace {
 // Above the theme and above our widgets' own sheets (which share the application priority),
 // below the user's own gtk.css.
 constexpr guint kPriority = GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 10;
+
+// The filled button's rule, which the light and the high-contrast looks share; the dark look's
+// own blue needs none.
+constexpr char kFilledButtonSheet[] = "app/look_filled_button.css";
 
 bool isDarkName(const std::string& name) {
   return name.size() >= 5 && name.compare(name.size() - 5, 5, "-dark") == 0;
@@ -60,18 +67,20 @@ LookStyle::~LookStyle() {
   themeNameChanged_.disconnect();
   preferDarkChanged_.disconnect();
   auto screen = Gdk::Screen::get_default();
-  if (applied_ && screen) Gtk::StyleContext::remove_provider_for_screen(screen, applied_);
+  if (!screen) return;
+  for (const auto& sheet : applied_) Gtk::StyleContext::remove_provider_for_screen(screen, sheet);
 }
 
 void LookStyle::apply() {
   auto screen = Gdk::Screen::get_default();
   if (!screen) return;
   look_ = current();
-  auto sheet = ornifel_wizard::styleSheet(sheetOf(look_));
-  if (sheet == applied_) return;
-  if (applied_) Gtk::StyleContext::remove_provider_for_screen(screen, applied_);
-  Gtk::StyleContext::add_provider_for_screen(screen, sheet, kPriority);
-  applied_ = sheet;
+  std::vector<Glib::RefPtr<Gtk::CssProvider>> sheets{ornifel_wizard::styleSheet(sheetOf(look_))};
+  if (look_ != Look::dark) sheets.push_back(ornifel_wizard::styleSheet(kFilledButtonSheet));
+  if (sheets == applied_) return;
+  for (const auto& sheet : applied_) Gtk::StyleContext::remove_provider_for_screen(screen, sheet);
+  for (const auto& sheet : sheets) Gtk::StyleContext::add_provider_for_screen(screen, sheet, kPriority);
+  applied_ = std::move(sheets);
 }
 
 }  // namespace setup_app

@@ -7,6 +7,7 @@
 #include <gtkmm.h>
 
 #include <string>
+#include <vector>
 
 namespace setup_app {
 
@@ -19,7 +20,8 @@ class LookStyle {
   static Look lookOf(const std::string& forced, const std::string& themeName, bool preferDark);
   // The look the toolkit shows now.
   static Look current();
-  // The style sheet (in the program's resources) of a look.
+  // The style sheet (in the program's resources) of a look; the light and high-contrast looks
+  // share another for the filled button.
   static std::string sheetOf(Look look);
 
   // Puts the sheet of the current look on the default screen and follows changes.
@@ -34,7 +36,7 @@ class LookStyle {
   void apply();
 
   Look look_ = Look::light;
-  Glib::RefPtr<Gtk::CssProvider> applied_;
+  std::vector<Glib::RefPtr<Gtk::CssProvider>> applied_;
   sigc::connection themeNameChanged_;
   sigc::connection preferDarkChanged_;
 };
