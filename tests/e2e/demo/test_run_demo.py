@@ -5,8 +5,10 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from e2e_support import read_text, runtime_folder, set_event, wait_for  # noqa: E402
 
 RUN_DEMO = sys.argv.pop(1)
 BUILD = sys.argv.pop(1)
@@ -22,21 +24,11 @@ def end_group(proc):
     proc.wait(10)
 
 
-def wait_for(predicate, timeout, what):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        if predicate():
-            return
-        time.sleep(0.2)
-    raise AssertionError("timed out waiting for " + what)
-
-
 class RunDemo(unittest.TestCase):
     def test_a_normal_close_ends_the_demo_with_status_0(self):
         scratch = tempfile.TemporaryDirectory()
         self.addCleanup(scratch.cleanup)
-        runtime = os.path.join(scratch.name, "runtime")
-        os.mkdir(runtime, 0o700)
+        runtime = runtime_folder(scratch.name)
         env = dict(os.environ, BUILD_DIR=BUILD, ORNIFEL_DEMO_SKIP_BUILD="1", XDG_RUNTIME_DIR=runtime,
                    XDG_STATE_HOME=os.path.join(scratch.name, "state"))
         env.pop("WSLENV", None)
@@ -48,16 +40,11 @@ class RunDemo(unittest.TestCase):
             self.addCleanup(end_group, demo)
 
             def logged(text):
-                try:
-                    with open(log, encoding="utf-8", errors="replace") as f:
-                        return text in f.read()
-                except FileNotFoundError:
-                    return False
+                return text in read_text(log)
 
             # The demo sets the registered event itself; the server then starts.
-            wait_for(lambda: logged("Opening socket to"), 60, "the wizard to reach the server")
-            subprocess.run([os.path.join(BUILD, "tools", "dev", "ornifel-set-event"), "--distro", DISTRO,
-                            "close-oobe"], env=env, check=True, capture_output=True)
+            wait_for(lambda: logged("Opening socket to"), 60, "the wizard to reach the server", interval=0.2)
+            set_event(os.path.join(BUILD, "tools", "dev"), DISTRO, "close-oobe", env)
             status = demo.wait(60)
             output.seek(0)
             text = output.read().decode(errors="replace")

@@ -12,7 +12,9 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from e2e_support import configure_dogtail, end_process, find_application, wait_for_ui as wait_for  # noqa: E402
+from e2e_support import (configure_dogtail, dev_environment, end_process, find_frame, find_node,  # noqa: E402
+                         listening_line, read_text, runtime_folder, screenshot, set_event, wait_for_ui as wait_for,
+                         write_script)
 
 BINARY = sys.argv.pop(1)
 DEV = sys.argv.pop(1)
@@ -46,48 +48,29 @@ class Run:
         self.test = test
         self.dir = tempfile.TemporaryDirectory()
         test.addCleanup(self.dir.cleanup)
-        runtime = os.path.join(self.dir.name, "runtime")
-        os.mkdir(runtime, 0o700)
+        runtime = runtime_folder(self.dir.name)
         self.log = os.path.join(self.dir.name, "wizard.log")
         self.received = os.path.join(self.dir.name, "received.json")
-        env = dict(os.environ)
-        env.update({
-            "XDG_RUNTIME_DIR": runtime,
-            "PATH": DEV + ":" + os.environ["PATH"],
-            "LANG": "en_US.UTF-8",
-            "ORNIFEL_DEV_TIMELINE": timeline,
-            "ORNIFEL_DEV_RECEIVED": self.received,
-            "ORNIFEL_DEV_FAULTS": faults,
-            "WSLENV": "ORNIFEL_DEV_TIMELINE:ORNIFEL_DEV_RECEIVED:ORNIFEL_DEV_FAULTS",
-        })
-        for name in ("LC_ALL", "LC_MESSAGES", "GTK_THEME"):
-            env.pop(name, None)
+        env = dev_environment(runtime, DEV, drop=("LC_ALL", "LC_MESSAGES", "GTK_THEME"), LANG="en_US.UTF-8",
+                              passed={"ORNIFEL_DEV_TIMELINE": timeline, "ORNIFEL_DEV_RECEIVED": self.received,
+                                      "ORNIFEL_DEV_FAULTS": faults})
         if theme:
             env["GTK_THEME"] = theme
         if server:
-            path = os.path.join(self.dir.name, "server")
-            with open(path, "w") as f:
-                f.write(server)
-            os.chmod(path, 0o755)
-            env["ORNIFEL_DEV_WSL_SETUP"] = path
+            env["ORNIFEL_DEV_WSL_SETUP"] = write_script(os.path.join(self.dir.name, "server"), server)
         self.env = env
         args = [BINARY, "--log-file=" + self.log, "--log-level=debug"] + (["--reconfigure"] if reconfigure else [])
         self.proc = subprocess.Popen(args, env=env, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
                                      stderr=subprocess.DEVNULL)
         test.addCleanup(end_process, self.proc)
-        app = find_application(tree)
-        test.assertIsNotNone(app, "the program's window never showed up")
-        self.frame = app.child(roleName="frame", recursive=False)
+        self.frame = find_frame(tree, test)
 
     def set_registered(self):
-        wait_for(lambda: 'Listening for the event "Local\\%s-close-oobe"' % DISTRO in self.log_text(), 30,
-                 "the event listeners")
-        subprocess.run([os.path.join(DEV, "ornifel-set-event"), "--distro", DISTRO, "registered"], env=self.env,
-                       check=True, capture_output=True)
+        wait_for(lambda: listening_line(DISTRO) in self.log_text(), 30, "the event listeners")
+        set_event(DEV, DISTRO, "registered", self.env)
 
     def find(self, role, name):
-        return self.frame.findChild(lambda n: n.roleName == role and n.name == name, retry=False,
-                                    requireResult=False)
+        return find_node(self.frame, role, name)
 
     def page(self, title, timeout=40):
         """The page, once it has slid (or faded) in and stands still."""
@@ -104,11 +87,7 @@ class Run:
             raise AssertionError(str(error) + "\nthe wizard's log ends:\n" + "".join(self.log_text().splitlines(True)[-25:]))
 
     def log_text(self):
-        try:
-            with open(self.log, encoding="utf-8", errors="replace") as f:
-                return f.read()
-        except FileNotFoundError:
-            return ""
+        return read_text(self.log)
 
     def server_pid(self):
         """The development server: the child of the launcher, the wizard's child."""
@@ -122,9 +101,7 @@ class Run:
 
     def shoot(self, name):
         time.sleep(1.0)
-        (x, y), (w, h) = self.frame.position, self.frame.size
-        subprocess.run(["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage", "-strip",
-                        os.path.join(SHOTS, "failure_%s.png" % name)], check=False)
+        screenshot(os.path.join(SHOTS, "failure_%s.png" % name), self.frame)
 
     def failure_view(self, title, cause, timeout=40):
         """The failure view (or overlay), checked for what every failure shows."""

@@ -15,7 +15,8 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from e2e_support import configure_dogtail, end_process, find_application, wait_for_ui as wait_for  # noqa: E402
+from e2e_support import (configure_dogtail, dev_environment, end_process, find_frame, find_node,  # noqa: E402
+                         runtime_folder, screenshot, set_event, wait_for_node, wait_for_ui as wait_for)
 
 BINARY = sys.argv.pop(1)
 DEV = sys.argv.pop(1)
@@ -44,31 +45,20 @@ EN, DE, HE = catalogue("en"), catalogue("de"), catalogue("he")
 CONTINUE = {"en": "Continue", "de": "Weiter", "he": "המשך"}
 
 
-
-
 class Run:
     """One start of the program with the stand-in launcher and the development server."""
 
     def __init__(self, test, theme=None):
         self.dir = tempfile.TemporaryDirectory()
         test.addCleanup(self.dir.cleanup)
-        runtime = os.path.join(self.dir.name, "runtime")
-        os.mkdir(runtime, 0o700)
+        runtime = runtime_folder(self.dir.name)
         self.log = os.path.join(self.dir.name, "wizard.log")
         self.received = os.path.join(self.dir.name, "received.json")
         self.output = open(os.path.join(self.dir.name, "output"), "w+b")
         test.addCleanup(self.output.close)
-        env = dict(os.environ)
-        env.update({
-            "XDG_RUNTIME_DIR": runtime,
-            "PATH": DEV + ":" + os.environ["PATH"],
-            "LANG": "en_US.UTF-8",
-            "ORNIFEL_DEV_TIMELINE": "STARTING_UP:1,WAITING:posted,RUNNING:3,DONE",
-            "ORNIFEL_DEV_RECEIVED": self.received,
-            "WSLENV": "ORNIFEL_DEV_TIMELINE:ORNIFEL_DEV_RECEIVED",
-        })
-        for name in ("LC_ALL", "LC_MESSAGES", "GTK_THEME"):
-            env.pop(name, None)
+        env = dev_environment(runtime, DEV, drop=("LC_ALL", "LC_MESSAGES", "GTK_THEME"), LANG="en_US.UTF-8",
+                              passed={"ORNIFEL_DEV_TIMELINE": "STARTING_UP:1,WAITING:posted,RUNNING:3,DONE",
+                                      "ORNIFEL_DEV_RECEIVED": self.received})
         if theme:
             env["GTK_THEME"] = theme
         self.env = env
@@ -77,25 +67,18 @@ class Run:
         self.proc.stdin.write(b"Unpacking the distribution\nConfiguring the packages\n")
         self.proc.stdin.flush()
         test.addCleanup(end_process, self.proc)
-        app = find_application(tree)
-        test.assertIsNotNone(app, "the program's window never showed up")
-        self.frame = app.child(roleName="frame", recursive=False)
+        self.frame = find_frame(tree, test)
 
     def set_event(self, which):
-        subprocess.run([os.path.join(DEV, "ornifel-set-event"), "--distro", DISTRO, which], env=self.env,
-                       check=True, capture_output=True)
+        set_event(DEV, DISTRO, which, self.env)
 
     def heading(self, text, timeout=40):
         if self.proc.poll() is not None:
             raise AssertionError("the program ended with %s" % self.proc.returncode)
-        return wait_for(lambda: self.frame.findChild(lambda n: n.roleName == "heading" and n.name == text,
-                                                     retry=False, requireResult=False),
-                        timeout, "the page " + repr(text))
+        return wait_for_node(self.frame, "heading", text, timeout, "the page " + repr(text))
 
     def node(self, role, name, parent=None):
-        return wait_for(lambda: (parent or self.frame).findChild(lambda n: n.roleName == role and n.name == name,
-                                                                 retry=False, requireResult=False),
-                        10, "the %s %r" % (role, name))
+        return wait_for_node(parent or self.frame, role, name)
 
     def settled(self, node):
         """The node once it has stopped moving (the list centres its selection after layout)."""
@@ -115,8 +98,7 @@ class Run:
         view = self.node("list box", EN["selectLanguageTitle"]).parent  # the part of the list in view
         (x, y), (w, h) = view.position, view.size
         for _ in range(40):
-            row = self.frame.findChild(lambda n: n.roleName == "list item" and n.name == name, retry=False,
-                                       requireResult=False)
+            row = find_node(self.frame, "list item", name)
             if row and row.position[1] >= y and row.position[1] + row.size[1] <= y + h:
                 return self.settled(row)
             rawinput.click(x + w // 2, y + h // 2, button=5)
@@ -132,9 +114,7 @@ class Run:
     def shoot(self, name):
         """The window alone, as a PNG in the build folder, once the page has slid in."""
         time.sleep(1.0)
-        (x, y), (w, h) = self.frame.position, self.frame.size
-        subprocess.run(["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage", "-strip",
-                        os.path.join(SHOTS, "first_run_%s.png" % name)], check=False)
+        screenshot(os.path.join(SHOTS, "first_run_%s.png" % name), self.frame)
 
     def log_text(self):
         with open(self.log, encoding="utf-8", errors="replace") as f:

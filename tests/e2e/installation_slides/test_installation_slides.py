@@ -9,7 +9,8 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from e2e_support import end_process, find_application, wait_for  # noqa: E402
+from e2e_support import (dev_environment, end_process, find_application, listening_line, read_text,  # noqa: E402
+                         runtime_folder, set_event, wait_for, write_script)
 
 BINARY = sys.argv.pop(1)
 DEV = sys.argv.pop(1)
@@ -22,25 +23,16 @@ config.config.searchShowingOnly = True
 config.config.defaultDelay = 0.2
 
 
-
-
 class Wizard:
     """One run of the program in a private runtime folder; `server` stands in for the installer server."""
 
     def __init__(self, server=None):
         self.dir = tempfile.TemporaryDirectory()
-        runtime = os.path.join(self.dir.name, "runtime")
-        os.mkdir(runtime, 0o700)
+        runtime = runtime_folder(self.dir.name)
         self.log = os.path.join(self.dir.name, "wizard.log")
-        env = dict(os.environ, XDG_RUNTIME_DIR=runtime, PATH=DEV + ":" + os.environ["PATH"],
-                   ORNIFEL_DEV_TIMELINE="STARTING_UP:120")
-        env.pop("WSLENV", None)
+        env = dev_environment(runtime, DEV, drop=("WSLENV",), ORNIFEL_DEV_TIMELINE="STARTING_UP:120")
         if server:
-            path = os.path.join(self.dir.name, "server")
-            with open(path, "w") as f:
-                f.write(server)
-            os.chmod(path, 0o755)
-            env["ORNIFEL_DEV_WSL_SETUP"] = path
+            env["ORNIFEL_DEV_WSL_SETUP"] = write_script(os.path.join(self.dir.name, "server"), server)
         self.env = env
         self.proc = subprocess.Popen([BINARY, "--distro-name=" + DISTRO, "--log-file=" + self.log, "--log-level=debug"],
                                      env=env, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
@@ -50,21 +42,15 @@ class Wizard:
             raise AssertionError("the window never appeared")
 
     def log_text(self):
-        try:
-            with open(self.log, encoding="utf-8", errors="replace") as f:
-                return f.read()
-        except FileNotFoundError:
-            return ""
+        return read_text(self.log)
 
     def journal(self, text):
         self.proc.stdin.write(text)
         self.proc.stdin.flush()
 
     def set_registered(self):
-        wait_for(lambda: 'Listening for the event "Local\\%s-close-oobe"' % DISTRO in self.log_text(), 30,
-                 "the event listeners")
-        subprocess.run([os.path.join(DEV, "ornifel-set-event"), "--distro", DISTRO, "registered"],
-                       env=self.env, check=True, capture_output=True)
+        wait_for(lambda: listening_line(DISTRO) in self.log_text(), 30, "the event listeners")
+        set_event(DEV, DISTRO, "registered", self.env)
 
     def find(self, role, name):
         return next((n for n in self.app.findChildren(lambda n: n.roleName == role and n.name == name)

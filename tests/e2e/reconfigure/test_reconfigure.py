@@ -10,7 +10,8 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from e2e_support import configure_dogtail, end_process, find_application, wait_for_ui as wait_for  # noqa: E402
+from e2e_support import (configure_dogtail, dev_environment, end_process, find_frame, runtime_folder,  # noqa: E402
+                         screenshot, wait_for_node, wait_for_ui as wait_for)
 
 BINARY = sys.argv.pop(1)
 DEV = sys.argv.pop(1)
@@ -29,39 +30,27 @@ SETTINGS = {
 }
 
 
-
-
 def shoot(name):
-    subprocess.run(["import", "-window", "root", os.path.join(SHOTS, name + ".png")], check=False)
+    screenshot(os.path.join(SHOTS, name + ".png"))
 
 
 class Reconfigure(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.TemporaryDirectory()
-        runtime = os.path.join(self.dir.name, "runtime")
-        os.mkdir(runtime, 0o700)
+        runtime = runtime_folder(self.dir.name)
         self.log = os.path.join(self.dir.name, "wizard.log")
         self.received = os.path.join(self.dir.name, "received.json")
-        env = dict(os.environ)
-        env.update({
-            "XDG_RUNTIME_DIR": runtime,
-            "PATH": DEV + ":" + os.environ["PATH"],
-            "LANG": "en_US.UTF-8",
-            "ORNIFEL_DEV_TIMELINE": "STARTING_UP:1,WAITING:posted,RUNNING:2,DONE",
-            "ORNIFEL_DEV_RECEIVED": self.received,
-            "ORNIFEL_DEV_SETTINGS": json.dumps(SETTINGS),
-            "WSLENV": "ORNIFEL_DEV_TIMELINE:ORNIFEL_DEV_RECEIVED:ORNIFEL_DEV_SETTINGS",
-        })
-        env.pop("LC_ALL", None)
+        env = dev_environment(runtime, DEV, drop=("LC_ALL",), LANG="en_US.UTF-8",
+                              passed={"ORNIFEL_DEV_TIMELINE": "STARTING_UP:1,WAITING:posted,RUNNING:2,DONE",
+                                      "ORNIFEL_DEV_RECEIVED": self.received,
+                                      "ORNIFEL_DEV_SETTINGS": json.dumps(SETTINGS)})
         self.proc = subprocess.Popen([BINARY, "--reconfigure", "--log-file=" + self.log], env=env,
                                      stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         self.addCleanup(self.dir.cleanup)
         self.addCleanup(end_process, self.proc)
 
     def heading(self, frame, text, timeout=30):
-        return wait_for(lambda: frame.findChild(lambda n: n.roleName == "heading" and n.name == text,
-                                                retry=False, requireResult=False),
-                        timeout, "the page " + repr(text))
+        return wait_for_node(frame, "heading", text, timeout, "the page " + repr(text))
 
     def node(self, parent, role, name):
         return parent.findChild(lambda n: n.roleName == role and n.name == name, retry=False)
@@ -73,9 +62,7 @@ class Reconfigure(unittest.TestCase):
         wait_for(lambda: entry.text == text, 5, "the text %r" % text)
 
     def test_from_the_splash_to_the_end(self):
-        app = find_application(tree)
-        self.assertIsNotNone(app, "the program's window never showed up")
-        frame = app.child(roleName="frame", recursive=False)
+        frame = find_frame(tree, self)
         started = time.time()
 
         # The splash stays at least six seconds, then the advanced settings fade in, loaded.

@@ -15,7 +15,8 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
 sys.path.insert(0, os.path.join(HERE, "..", "a11y_audit"))
-from e2e_support import configure_dogtail, end_process, find_application, wait_for_ui as wait_for  # noqa: E402
+from e2e_support import (configure_dogtail, dev_environment, end_process, find_frame, listening_line,  # noqa: E402
+                         read_text, runtime_folder, screenshot, set_event, wait_for_node, wait_for_ui as wait_for)
 
 BINARY, DEV, SOURCE, SHOTS, SCREEN = sys.argv[1:6]
 del sys.argv[1:6]
@@ -86,41 +87,28 @@ class Run:
         self.test, self.flow = test, flow
         self.dir = tempfile.TemporaryDirectory()
         test.addCleanup(self.dir.cleanup)
-        runtime = os.path.join(self.dir.name, "runtime")
-        os.mkdir(runtime, 0o700)
+        runtime = runtime_folder(self.dir.name)
         self.log = os.path.join(self.dir.name, "wizard.log")
-        env = dict(os.environ)
-        for name in ("LC_ALL", "LC_MESSAGES", "GTK_THEME", "GDK_DPI_SCALE"):
-            env.pop(name, None)
-        env.update({
-            "XDG_RUNTIME_DIR": runtime,
-            "PATH": DEV + ":" + os.environ["PATH"],
-            "LANG": "en_US.UTF-8",
-            "ORNIFEL_DEV_TIMELINE": "STARTING_UP:1,WAITING:posted,RUNNING:3,DONE",
-            "ORNIFEL_DEV_RECEIVED": os.path.join(self.dir.name, "received.json"),
-            "ORNIFEL_DEV_SETTINGS": json.dumps(settings or {}),
-            "WSLENV": "ORNIFEL_DEV_TIMELINE:ORNIFEL_DEV_RECEIVED:ORNIFEL_DEV_SETTINGS",
-        })
+        env = dev_environment(runtime, DEV, drop=("LC_ALL", "LC_MESSAGES", "GTK_THEME", "GDK_DPI_SCALE"),
+                              LANG="en_US.UTF-8",
+                              passed={"ORNIFEL_DEV_TIMELINE": "STARTING_UP:1,WAITING:posted,RUNNING:3,DONE",
+                                      "ORNIFEL_DEV_RECEIVED": os.path.join(self.dir.name, "received.json"),
+                                      "ORNIFEL_DEV_SETTINGS": json.dumps(settings or {})})
         self.env = env
         self.proc = subprocess.Popen([BINARY, "--log-file=" + self.log, "--log-level=debug", *args], env=env, stdin=subprocess.PIPE,
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         test.addCleanup(end_process, self.proc)
-        app = find_application(tree)
-        test.assertIsNotNone(app, "the program's window never showed up")
-        self.frame = app.child(roleName="frame", recursive=False)
+        self.frame = find_frame(tree, test)
         self.screen = screen_size()
         self.findings = []
 
     def find(self, role, name, timeout=30):
-        return wait_for(lambda: self.frame.findChild(lambda n: n.roleName == role and n.name == name, retry=False,
-                                                     requireResult=False),
-                        timeout, "the %s %r" % (role, name))
+        return wait_for_node(self.frame, role, name, timeout)
 
     def check(self, page, heading, buttons=()):
         self.find("heading", heading, 40)
         time.sleep(1)  # the page has slid in and been laid out
-        subprocess.run(["import", "-window", "root", "+repage", "-strip",
-                        os.path.join(SHOTS, "small_%s_%s_%s.png" % (SCREEN, self.flow, page))], check=False)
+        screenshot(os.path.join(SHOTS, "small_%s_%s_%s.png" % (SCREEN, self.flow, page)))
         found = cut_off(self.frame, self.screen)
         # The page's buttons show without scrolling.
         root = audit.read_tree(self.frame)
@@ -134,14 +122,10 @@ class Run:
         self.find("push button", name).doActionNamed("click")
 
     def set_event(self, which):
-        subprocess.run([os.path.join(DEV, "ornifel-set-event"), "--distro", DISTRO, which], env=self.env,
-                       check=True, capture_output=True)
+        set_event(DEV, DISTRO, which, self.env)
 
     def wait_log(self, text, timeout=30):
-        def found():
-            with open(self.log, encoding="utf-8", errors="replace") as f:
-                return text in f.read()
-        wait_for(found, timeout, repr(text))
+        wait_for(lambda: text in read_text(self.log), timeout, repr(text))
 
     def assert_nothing_cut_off(self):
         message = audit.report(self.findings)
@@ -157,7 +141,7 @@ class SmallScreen(unittest.TestCase):
         run.check("slides", EN["installationSlidesWelcome"])
         run.find("toggle button", EN["installationSlidesJournalButton"]).doActionNamed("click")
         run.check("journal", EN["installationSlidesWelcome"])
-        run.wait_log('Listening for the event "Local\\%s-registered"' % DISTRO)
+        run.wait_log(listening_line(DISTRO, "registered"))
         run.set_event("registered")
         run.check("language", EN["selectLanguageTitle"], buttons=[CONTINUE])
         run.press(CONTINUE)

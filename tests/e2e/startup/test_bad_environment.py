@@ -13,7 +13,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from e2e_support import end_process, find_application  # noqa: E402
+from e2e_support import dev_environment, end_process, find_application, runtime_folder  # noqa: E402
 
 BINARY = sys.argv.pop(1)
 DEV = sys.argv.pop(1)
@@ -32,12 +32,9 @@ class Run:
 
     def __init__(self, args, env=None):
         self.dir = tempfile.TemporaryDirectory()
-        runtime = os.path.join(self.dir.name, "runtime")
-        os.mkdir(runtime, 0o700)
-        environment = {k: v for k, v in os.environ.items()
-                       if k not in ("LOG_FILE", "LOG_LEVEL", "LC_ALL", "LC_MESSAGES", "LC_CTYPE", "LANGUAGE")}
-        environment.update({"XDG_RUNTIME_DIR": runtime, "PATH": DEV + ":" + os.environ["PATH"],
-                            "GTK_MODULES": "gail:atk-bridge"})
+        environment = dev_environment(runtime_folder(self.dir.name), DEV,
+                                      drop=("LOG_FILE", "LOG_LEVEL", "LC_ALL", "LC_MESSAGES", "LC_CTYPE", "LANGUAGE"),
+                                      GTK_MODULES="gail:atk-bridge")
         environment.update(env or {})
         if not any(arg.startswith("--log-file=") for arg in args):
             args = ["--log-file=" + os.path.join(self.dir.name, "w.log"), *args]

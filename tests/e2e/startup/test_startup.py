@@ -13,13 +13,12 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from e2e_support import end_process, find_application, wait_for  # noqa: E402
+from e2e_support import (dev_environment, end_process, find_frame, listening_line, read_text,  # noqa: E402
+                         runtime_folder, set_event, wait_for, write_script)
 
 BINARY = sys.argv.pop(1)
 DEV = sys.argv.pop(1)
 DISTRO = "Ornifel-Preview"
-
-
 
 
 class Wizard:
@@ -30,26 +29,16 @@ class Wizard:
         """`endless`, when given, is written to standard input over and over, as fast as the
         program takes it, until the program ends."""
         self.dir = tempfile.TemporaryDirectory()
-        self.runtime = os.path.join(self.dir.name, "runtime")
-        os.mkdir(self.runtime, 0o700)
+        self.runtime = runtime_folder(self.dir.name)
         self.log = os.path.join(self.dir.name, "wizard.log")
         self.record = os.path.join(self.dir.name, "server-env")
         # Records the server's own environment, then becomes the development server.
-        recorder = os.path.join(self.dir.name, "record-server")
-        with open(recorder, "w") as f:
-            f.write("#!/bin/sh\nenv > '%s'\nexec '%s/ornifel-dev-server' \"$@\"\n" % (self.record, DEV))
-        os.chmod(recorder, 0o755)
-        environment = dict(os.environ)
-        environment.pop("WSLENV", None)
-        environment.update({
-            "XDG_RUNTIME_DIR": self.runtime,
-            "PATH": DEV + ":" + os.environ["PATH"],
-            "ORNIFEL_DEV_WSL_SETUP": recorder,
-            "ORNIFEL_DEV_TIMELINE": timeline,
-            "ORNIFEL_DEV_RECEIVED": os.path.join(self.dir.name, "received.json"),
-            "WSLENV": "ORNIFEL_DEV_TIMELINE:ORNIFEL_DEV_RECEIVED",
-            "GTK_MODULES": "gail:atk-bridge",
-        })
+        recorder = write_script(os.path.join(self.dir.name, "record-server"),
+                                "#!/bin/sh\nenv > '%s'\nexec '%s/ornifel-dev-server' \"$@\"\n" % (self.record, DEV))
+        environment = dev_environment(self.runtime, DEV, drop=("WSLENV",), ORNIFEL_DEV_WSL_SETUP=recorder,
+                                      GTK_MODULES="gail:atk-bridge",
+                                      passed={"ORNIFEL_DEV_TIMELINE": timeline,
+                                              "ORNIFEL_DEV_RECEIVED": os.path.join(self.dir.name, "received.json")})
         for name, value in (env or {}).items():
             if value is None:
                 environment.pop(name, None)
@@ -79,11 +68,7 @@ class Wizard:
             pass
 
     def log_text(self):
-        try:
-            with open(self.log, encoding="utf-8", errors="replace") as f:
-                return f.read()
-        except FileNotFoundError:
-            return ""
+        return read_text(self.log)
 
     def log_lines(self):
         # Without the time stamp: "LEVEL logger: message".
@@ -96,8 +81,7 @@ class Wizard:
         return os.path.join(self.runtime, "pendrel-test-server.pid")
 
     def set_event(self, which):
-        subprocess.run([os.path.join(DEV, "ornifel-set-event"), "--distro", DISTRO, which],
-                       env=self.env, check=True, capture_output=True)
+        set_event(DEV, DISTRO, which, self.env)
 
     def events_folder(self):
         return os.path.join(self.runtime, "ornifel-wsl-setup", "events")
@@ -107,7 +91,7 @@ class Wizard:
 
     def wait_listening(self):
         """Until the program listens for both events: an event set before that is not seen."""
-        self.wait_log('DEBUG named_event: Listening for the event "Local\\%s-close-oobe"' % DISTRO)
+        self.wait_log("DEBUG named_event: " + listening_line(DISTRO))
 
     def stray_processes(self):
         """Processes other than the program that run with its private runtime folder."""
@@ -249,9 +233,7 @@ class Startup(unittest.TestCase):
         w.set_event("registered")
         w.wait_log("=> ApplicationStatus(state: ApplicationState.RUNNING", 40)
 
-        app = find_application(tree)
-        self.assertIsNotNone(app, "the window never appeared")
-        frame = app.child(roleName="frame", recursive=False)
+        frame = find_frame(tree, self)
         close = wait_for(lambda: next((b for b in frame.findChildren(lambda n: n.roleName == "push button")
                                        if b.name == "Close" and b.showing), None) is None, 10,
                          "the close button to go while busy")
@@ -320,9 +302,7 @@ class Startup(unittest.TestCase):
         self.assertIn('WARNING named_event: Cannot listen for the event "Local\\%s-close-oobe"' % DISTRO,
                       w.log_text())
 
-        app = find_application(tree)
-        self.assertIsNotNone(app, "the window never appeared")
-        frame = app.child(roleName="frame", recursive=False)
+        frame = find_frame(tree, self)
         button = wait_for(lambda: next((b for b in frame.findChildren(lambda n: n.roleName == "push button")
                                         if b.name == "Close" and b.showing), None), 10, "the close button")
         button.doActionNamed("click")
