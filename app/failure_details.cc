@@ -28,14 +28,7 @@ void wrapping(Gtk::Label& label) {
 
 }  // namespace
 
-void installFailureStyles() {
-  static GdkScreen* installedOn = nullptr;
-  auto screen = Gdk::Screen::get_default();
-  if (!screen || screen->gobj() == installedOn) return;
-  installedOn = screen->gobj();
-  Gtk::StyleContext::add_provider_for_screen(screen, ornifel_wizard::styleSheet("app/failure_details.css"),
-                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-}
+void installFailureStyles() { ornifel_wizard::addStyleSheetToScreen("app/failure_details.css"); }
 
 std::vector<std::string> recoveryCommands(const std::string& distroName) {
   return {"wsl --unregister " + distroName, "wsl --shutdown", "ornifel2204.exe"};

@@ -1,6 +1,8 @@
 #include "wizard/utils/style_sheet.h"
 
+#include <gdkmm/screen.h>
 #include <gio/gio.h>
+#include <gtkmm/stylecontext.h>
 
 #include <map>
 
@@ -24,6 +26,14 @@ Glib::RefPtr<Gtk::CssProvider> styleSheet(const std::string& path) {
   }
   provider->load_from_resource(resource);
   return provider;
+}
+
+void addStyleSheetToScreen(const std::string& path) {
+  static std::map<std::string, GdkScreen*> addedTo;
+  auto screen = Gdk::Screen::get_default();
+  if (!screen || addedTo[path] == screen->gobj()) return;
+  addedTo[path] = screen->gobj();
+  Gtk::StyleContext::add_provider_for_screen(screen, styleSheet(path), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
 }  // namespace ornifel_wizard

@@ -13,4 +13,8 @@ namespace ornifel_wizard {
 // @theme_fg_color follow a change of theme by themselves.
 Glib::RefPtr<Gtk::CssProvider> styleSheet(const std::string& path);
 
+// Puts the style sheet at `path` on the default screen at the application's priority, once per
+// screen: for a sheet that styles a whole page or view rather than one widget.
+void addStyleSheetToScreen(const std::string& path);
+
 }  // namespace ornifel_wizard

@@ -1,7 +1,5 @@
 #include "app/pages/installation_slides/installation_slides_page.h"
 
-#include <gdk/gdk.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -17,20 +15,6 @@
 #include "wizard/utils/style_sheet.h"
 
 namespace setup_app {
-
-namespace {
-
-void installPageStyles() {
-  static GdkScreen* installedOn = nullptr;
-  auto screen = Gdk::Screen::get_default();
-  if (!screen || screen->gobj() == installedOn) return;
-  installedOn = screen->gobj();
-  Gtk::StyleContext::add_provider_for_screen(
-      screen, ornifel_wizard::styleSheet("app/pages/installation_slides/installation_slides_page.css"),
-      GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-}
-
-}  // namespace
 
 ornifel_wizard::BuiltPage InstallationSlidesPage::create(const ornifel_wizard::RouteSettings&) {
   auto journal = ornifel_service::getService<JournalService>();
@@ -53,7 +37,7 @@ InstallationSlidesPage::InstallationSlidesPage(std::shared_ptr<InstallationSlide
       errorLayer_(layers_, errorScreen_),
       journalLayer_(layers_, journalView_, Slide::kTitleBarHeight) {
   installSlideStyles();
-  installPageStyles();
+  ornifel_wizard::addStyleSheetToScreen("app/pages/installation_slides/installation_slides_page.css");
   get_style_context()->add_class("installation-slides");
   set_hexpand(true);
   set_vexpand(true);

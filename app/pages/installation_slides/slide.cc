@@ -1,7 +1,5 @@
 #include "app/pages/installation_slides/slide.h"
 
-#include <gdk/gdk.h>
-
 #include <algorithm>
 
 #include "app/locale.h"
@@ -69,15 +67,7 @@ Gtk::Widget* spacer() {
 
 }  // namespace
 
-void installSlideStyles() {
-  static GdkScreen* installedOn = nullptr;
-  auto screen = Gdk::Screen::get_default();
-  if (!screen || screen->gobj() == installedOn) return;
-  installedOn = screen->gobj();
-  Gtk::StyleContext::add_provider_for_screen(
-      screen, ornifel_wizard::styleSheet("app/pages/installation_slides/slides.css"),
-      GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-}
+void installSlideStyles() { ornifel_wizard::addStyleSheetToScreen("app/pages/installation_slides/slides.css"); }
 
 Slide::Slide(Gtk::Widget* image, SlideText title, SlideText heading, std::optional<SlideText> bodyText,
              std::vector<SlideSpan> spans)
