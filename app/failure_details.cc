@@ -12,11 +12,12 @@ namespace setup_app {
 
 namespace {
 
-
-
+// Close ends the program right after a copy: the clipboard manager keeps the text past it.
 void copyToClipboard(const std::string& text) {
   auto clipboard = Gtk::Clipboard::get(GDK_SELECTION_CLIPBOARD);
-  if (clipboard) clipboard->set_text(text);
+  if (!clipboard) return;
+  clipboard->set_text(text);
+  clipboard->store();
 }
 
 void wrapping(Gtk::Label& label) {
