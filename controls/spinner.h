@@ -35,12 +35,15 @@ class Spinner : public Gtk::DrawingArea {
  private:
   void updateTicking();
   bool onTick();
+  void holdFrameSync(bool hold);
 
   bool active_ = false;
   bool minimised_ = false;
   double angle_ = 0;  // in turns, 0..1
   sigc::connection timer_;
   sigc::connection windowState_;
+  // The top-level window whose frame sync this spinner holds off while it ticks.
+  Glib::RefPtr<Gdk::Window> frameSyncHeld_;
 };
 
 }  // namespace ornifel_controls

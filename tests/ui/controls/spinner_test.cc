@@ -1,5 +1,6 @@
 // The busy indicator: it draws in the text colour while started, nothing once stopped, keeps a
-// frame timer only while it can be seen, and is an animation to screen readers.
+// frame timer only while it can be seen, paints at its own rate, and is an animation to screen
+// readers.
 #include "controls/spinner.h"
 
 #include <gtest/gtest.h>
@@ -53,6 +54,10 @@ TEST_F(SpinnerTest, TicksOnlyWhileStartedAndShown) {
   window_.show();
   ASSERT_TRUE(runUntil([&] { return spinner_->get_mapped(); }));
   EXPECT_TRUE(spinner_->isTicking());
+  spinner_->hide();
+  EXPECT_FALSE(spinner_->isTicking()) << "hidden itself, its window shown";
+  spinner_->show();
+  EXPECT_TRUE(spinner_->isTicking());
   spinner_->stop();
   EXPECT_FALSE(spinner_->isTicking());
 }
@@ -71,6 +76,29 @@ TEST_F(SpinnerTest, DrawsAnArcWhileStartedAndNothingWhenStopped) {
       << "it turns";
   spinner_->stop();
   EXPECT_EQ(coveredPixels(), 0);
+}
+
+// Its own timer paces it, not the display's refresh (60 a second here).
+TEST_F(SpinnerTest, PaintsAtItsOwnRateOnScreen) {
+  int frames = 0;
+  auto counter = spinner_->signal_draw().connect(
+      [&](const Cairo::RefPtr<Cairo::Context>&) {
+        ++frames;
+        return false;
+      },
+      false);
+  spinner_->start();
+  ASSERT_TRUE(runUntil([&] { return frames > 0; }));
+  frames = 0;
+  pumpFor(1000ms);
+  EXPECT_GE(frames, 5) << "it keeps turning";
+  EXPECT_LE(frames, Spinner::kFramesPerSecond + 2);
+  spinner_->stop();
+  pumpFor(100ms);
+  frames = 0;
+  pumpFor(300ms);
+  EXPECT_EQ(frames, 0) << "no frames once stopped";
+  counter.disconnect();
 }
 
 TEST_F(SpinnerTest, IsAnAnimationToScreenReaders) {
