@@ -14,19 +14,19 @@
 
 namespace ornifel_controls {
 
-Spinner::Spinner() {
-  get_style_context()->add_class("spinner");
-  set_size_request(16, 16);
-  // Screen readers know a busy indicator by its role, as they know GTK's own.
-  atk_object_set_role(gtk_widget_get_accessible(GTK_WIDGET(gobj())), ATK_ROLE_ANIMATION);
-}
-
 namespace {
 
 // On a top-level GdkWindow: how many spinners hold its frame sync off.
 constexpr char kFrameSyncHolds[] = "ornifel-spinner-frame-sync-holds";
 
 }  // namespace
+
+Spinner::Spinner() {
+  get_style_context()->add_class("spinner");
+  set_size_request(16, 16);
+  // Screen readers know a busy indicator by its role, as they know GTK's own.
+  atk_object_set_role(gtk_widget_get_accessible(GTK_WIDGET(gobj())), ATK_ROLE_ANIMATION);
+}
 
 Spinner::~Spinner() {
   holdFrameSync(false);
