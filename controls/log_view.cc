@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdio>
 #include <string_view>
+#include <utility>
 
 namespace ornifel_controls {
 
@@ -120,19 +121,25 @@ LogView::LogView(engine::Stream<std::string> stream, LogViewStyle style, int max
         },
         false);
   }
-  get_vadjustment()->signal_value_changed().connect([this] {
+  // GTK moves the view on its own too: as it lays out lines it keeps the top line in place,
+  // and a view that loses height (the oldest lines leaving, lines laid out anew) is pushed up
+  // onto lines not laid out yet. A view that follows goes back to the end in the next frame.
+  const auto moved = [this] {
     if (isAtEnd())
       atEnd_ = true;
     else if (g_get_monotonic_time() - lastUserInput_ < kUserMoveUs)
       atEnd_ = false;
-  });
+    else if (atEnd_ && get_mapped())
+      scrollToEnd();
+  };
+  get_vadjustment()->signal_value_changed().connect(moved);
+  get_vadjustment()->signal_changed().connect(moved);
 
   setStream(std::move(stream));
 }
 
 LogView::~LogView() {
   subscription_.cancel();
-  settle_.disconnect();
   insertTimer_.disconnect();
   disconnectClock();
   // A widget destroyed by its container has already dropped its tick callbacks.
@@ -155,6 +162,10 @@ void LogView::on_map() {
                                              self->measureFrom_ = 0;
                                            }),
                                            this);
+    afterLayout_ = g_signal_connect_data(clock, "layout", G_CALLBACK(+[](GdkFrameClock*, LogView* self) {
+                                           self->endLayout();
+                                         }),
+                                         this, nullptr, G_CONNECT_AFTER);
   }
   // Shown again: at the end, where the newest lines are.
   atEnd_ = true;
@@ -172,8 +183,10 @@ void LogView::on_unmap() {
 
 void LogView::disconnectClock() {
   measureFrom_ = 0;
+  pinAfterLayout_ = false;
   if (!frameClock_) return;
   g_signal_handler_disconnect(frameClock_, afterPaint_);
+  g_signal_handler_disconnect(frameClock_, afterLayout_);
   g_object_unref(frameClock_);
   frameClock_ = nullptr;
 }
@@ -303,23 +316,23 @@ gboolean LogView::onFrame(GtkWidget*, GdkFrameClock*, gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-// GTK's own scroll lays out only the lines around the end before it moves there. Lines it has
-// not laid out yet count as empty, and a view standing at the very end draws every one of them,
-// so a batch of a few hundred lines would be laid out in one frame: the exact jump to the end
-// waits until the lines have stopped coming for a moment.
+// Lines that GTK has not laid out yet count as empty, and all of them that fall in the visible
+// range are laid out as it draws: a view must never stand on a stretch of them (after a flood
+// that is thousands of lines, a frame of hundreds of milliseconds). GTK's scroll to the end
+// mark lays out the lines around the end first, but it can stop short of the end when the
+// heights above have just changed, onto exactly such a stretch; so the view is put at the very
+// end once GTK has laid out and allocated it in this frame, before the frame is drawn.
 void LogView::pinToEnd() {
   atEnd_ = true;
   view_.scroll_to(endMark_, 0, 0, 1.0);
-  settle_.disconnect();
-  settle_ = Glib::signal_timeout().connect(
-      [this] {
-        if (atEnd_ && get_mapped()) {
-          auto adjustment = get_vadjustment();
-          adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
-        }
-        return false;
-      },
-      kSettleMs);
+  pinAfterLayout_ = true;
+  gtk_widget_queue_allocate(GTK_WIDGET(view_.gobj()));
+}
+
+void LogView::endLayout() {
+  if (!std::exchange(pinAfterLayout_, false) || !atEnd_ || !get_mapped()) return;
+  auto adjustment = get_vadjustment();
+  adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
 }
 
 bool LogView::isAtEnd() const {

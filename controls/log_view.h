@@ -66,6 +66,7 @@ class LogView : public Gtk::ScrolledWindow {
   void unschedule();
   void insertPending();
   void pinToEnd();
+  void endLayout();
   void learnCost(double& cost, gint64 used, std::size_t chars);
   void disconnectClock();
   void trim();
@@ -94,6 +95,7 @@ class LogView : public Gtk::ScrolledWindow {
   // The frame clock whose paint ends the measurement of a shown insertion.
   GdkFrameClock* frameClock_ = nullptr;
   gulong afterPaint_ = 0;
+  gulong afterLayout_ = 0;
   gint64 measureFrom_ = 0;
   std::size_t measuredChars_ = 0;
   guint frameTick_ = 0;
@@ -104,9 +106,8 @@ class LogView : public Gtk::ScrolledWindow {
   gint64 lastUserInput_ = G_MININT64 / 2;
   static constexpr gint64 kUserMoveUs = 500000;
   Glib::RefPtr<Gtk::TextBuffer::Mark> endMark_;
-  // The last jump to the very end, once the lines have stopped coming for this long.
-  static constexpr unsigned kSettleMs = 200;
-  sigc::connection settle_;
+  // The view goes to the very end after this frame's layout (see pinToEnd).
+  bool pinAfterLayout_ = false;
 };
 
 }  // namespace ornifel_controls
