@@ -3,7 +3,9 @@
 // reads standard input, and shown in the page's journal view. Prints the lines per second from
 // the first write to the last line in the view, the longest gap between two frames of the window
 // while the lines come and in the second after them (the view still lays lines out then), the
-// longest lateness of a 10 ms timer while they come, and the memory at the end.
+// longest lateness of a 10 ms timer while they come, and the memory at the end. With the journal
+// hidden, it is then opened: the longest frame gap in the second after, and whether the view
+// stands at its end then (the user opens it to see the newest lines).
 //
 //   journal_bench [--lines=N] [--rounds=N] [--shown | --hidden]
 //                                           (under a display, e.g. xvfb-run -a journal_bench)
@@ -75,6 +77,8 @@ struct Round {
   double rssBeforeMiB = 0;
   double rssEndMiB = 0;
   double peakMiB = 0;
+  double openGapMs = 0;
+  double openAtEnd = 0;
 };
 constexpr const char* kRoundMark = "round:";
 
@@ -101,9 +105,9 @@ bool runChild(const char* self, long lines, bool shown, Round& round) {
     std::fprintf(stderr, "journal_bench: a round failed:\n%s", text.c_str());
     return false;
   }
-  return std::sscanf(text.c_str() + at + std::strlen(kRoundMark), "%lf %lf %lf %lf %lf %lf %lf %lf",
+  return std::sscanf(text.c_str() + at + std::strlen(kRoundMark), "%lf %lf %lf %lf %lf %lf %lf %lf %lf %lf",
                      &round.linesPerSecond, &round.frameGapMs, &round.settleGapMs, &round.latenessMs, &round.keptLines,
-                     &round.rssBeforeMiB, &round.rssEndMiB, &round.peakMiB) == 8;
+                     &round.rssBeforeMiB, &round.rssEndMiB, &round.peakMiB, &round.openGapMs, &round.openAtEnd) == 10;
 }
 
 struct Spread {
@@ -175,6 +179,10 @@ int main(int argc, char** argv) {
     printRow("resident memory before the lines (MiB)", all, &Round::rssBeforeMiB, 1);
     printRow("resident memory at the end (MiB)", all, &Round::rssEndMiB, 1);
     printRow("peak resident memory (MiB)", all, &Round::peakMiB, 1);
+    if (!shown) {
+      printRow("opened then: longest frame gap in 1 s (ms)", all, &Round::openGapMs, 1);
+      printRow("opened then: at its end after 1 s (1 = yes)", all, &Round::openAtEnd, 0);
+    }
   }
   return 0;
 }
@@ -275,9 +283,27 @@ int runRound(int argc, char** argv, long lines, bool shown) {
   probe.longestFrameGap = 0;
   for (auto end = g_get_monotonic_time() + 1000000; g_get_monotonic_time() < end;) g_main_context_iteration(nullptr, FALSE);
 
-  std::printf("%s %.0f %.1f %.1f %.1f %d %.1f %.1f %.1f\n", kRoundMark, lines / seconds, frameGap / 1000.0,
-              probe.longestFrameGap / 1000.0, lateness / 1000.0, page->journalView().lineCount(), rssBefore / 1024.0, memoryKiB("VmRSS:") / 1024.0,
-              memoryKiB("VmHWM:") / 1024.0);
+  const gint64 settleGap = probe.longestFrameGap;
+  const double rssEnd = memoryKiB("VmRSS:") / 1024.0;
+  double openGap = 0;
+  bool openAtEnd = false;
+  if (!shown) {
+    page->model().toggleLogVisibility();
+    probe.longestFrameGap = 0;
+    for (auto end = g_get_monotonic_time() + 1000000; g_get_monotonic_time() < end;) g_main_context_iteration(nullptr, FALSE);
+    openGap = probe.longestFrameGap / 1000.0;
+    // The last line is drawn at the bottom edge.
+    auto& view = page->journalView();
+    Gdk::Rectangle visible;
+    view.textView().get_visible_rect(visible);
+    int y = 0, height = 0;
+    view.textView().get_line_yrange(buffer->get_iter_at_line(buffer->get_line_count() - 1), y, height);
+    openAtEnd = view.isAtEnd() && y >= visible.get_y() && y + height <= visible.get_y() + visible.get_height();
+  }
+
+  std::printf("%s %.0f %.1f %.1f %.1f %d %.1f %.1f %.1f %.1f %d\n", kRoundMark, lines / seconds, frameGap / 1000.0,
+              settleGap / 1000.0, lateness / 1000.0, page->journalView().lineCount(), rssBefore / 1024.0, rssEnd,
+              memoryKiB("VmHWM:") / 1024.0, openGap, openAtEnd ? 1 : 0);
   built.model->dispose();
   return 0;
 }
