@@ -130,7 +130,7 @@ LogView::LogView(engine::Stream<std::string> stream, LogViewStyle style, int max
     else if (g_get_monotonic_time() - lastUserInput_ < kUserMoveUs)
       atEnd_ = false;
     else if (atEnd_ && get_mapped())
-      scrollToEnd();
+      followEnd();
   };
   get_vadjustment()->signal_value_changed().connect(moved);
   get_vadjustment()->signal_changed().connect(moved);
@@ -167,9 +167,9 @@ void LogView::on_map() {
                                          }),
                                          this, nullptr, G_CONNECT_AFTER);
   }
-  // Shown again: at the end, where the newest lines are.
-  atEnd_ = true;
-  scrollToEnd();
+  // Shown again: at the end, where the newest lines are. The scroll is asked for before GTK
+  // first lays out the buffer it has just been given, so that it lays out the end first.
+  pinToEnd();
   schedule();
 }
 
@@ -276,11 +276,7 @@ void LogView::insertPending() {
     // GTK lays the new lines out in this frame: the cost counts up to the frame's paint.
     measureFrom_ = start;
     measuredChars_ = taken;
-    if (wasAtEnd) {
-      pinToEnd();
-      // Allocated in this frame, the view takes its scroll to the end before it paints.
-      gtk_widget_queue_allocate(GTK_WIDGET(view_.gobj()));
-    }
+    if (wasAtEnd) pinToEnd();
   } else {
     learnCost(costOffScreen_, g_get_monotonic_time() - start, taken);
   }
@@ -319,13 +315,19 @@ gboolean LogView::onFrame(GtkWidget*, GdkFrameClock*, gpointer data) {
 // Lines that GTK has not laid out yet count as empty, and all of them that fall in the visible
 // range are laid out as it draws: a view must never stand on a stretch of them (after a flood
 // that is thousands of lines, a frame of hundreds of milliseconds). GTK's scroll to the end
-// mark lays out the lines around the end first, but it can stop short of the end when the
-// heights above have just changed, onto exactly such a stretch; so the view is put at the very
-// end once GTK has laid out and allocated it in this frame, before the frame is drawn.
+// mark lays out the lines around the end first (when it next lays out changed text: after an
+// insertion, or a new buffer), but it can stop short of the end when the heights above have
+// just changed, onto exactly such a stretch; so the view is also put at the very end once GTK
+// has laid out and allocated it in this frame, before the frame is drawn.
 void LogView::pinToEnd() {
-  atEnd_ = true;
   view_.scroll_to(endMark_, 0, 0, 1.0);
+  followEnd();
+}
+
+void LogView::followEnd() {
+  atEnd_ = true;
   pinAfterLayout_ = true;
+  // Allocated in this frame, the view gets its place before it paints.
   gtk_widget_queue_allocate(GTK_WIDGET(view_.gobj()));
 }
 

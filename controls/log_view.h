@@ -66,6 +66,7 @@ class LogView : public Gtk::ScrolledWindow {
   void unschedule();
   void insertPending();
   void pinToEnd();
+  void followEnd();
   void endLayout();
   void learnCost(double& cost, gint64 used, std::size_t chars);
   void disconnectClock();

@@ -12,9 +12,19 @@
 
 using namespace std::chrono_literals;
 using ornifel_controls::LogView;
+using testing_support::pumpFor;
 using testing_support::runUntil;
 
 namespace {
+
+// Whether the last line lies wholly inside the part of the view that is shown.
+bool showsLastLine(LogView& view) {
+  Gdk::Rectangle visible;
+  view.textView().get_visible_rect(visible);
+  int y = 0, height = 0;
+  view.textView().get_line_yrange(view.buffer()->end(), y, height);
+  return height > 0 && y >= visible.get_y() && y + height <= visible.get_y() + visible.get_height();
+}
 
 struct Feeder {
   explicit Feeder(const char* script) {
@@ -60,6 +70,21 @@ TEST(LogViewJournalTest, TwoHundredThousandNumberedLinesEndWithExactlyTheNewestI
   const std::string shown = view->text();
   EXPECT_EQ(view->lineCount(), LogView::kMaxLines);
   EXPECT_TRUE(shown == expected) << "the view starts with \"" << shown.substr(0, 40) << "\"";
+
+  // The flood over, the view that followed it stands at its end: on the newest line, not on
+  // the lines GTK has not laid out yet behind it.
+  pumpFor(500ms);
+  EXPECT_TRUE(view->isAtEnd());
+  EXPECT_TRUE(showsLastLine(*view));
+  // Hidden, the text view lets the lines go; opened again, it lays them out anew from the top
+  // and must open at the end all the same.
+  view->hide();
+  pumpFor(50ms);
+  view->show();
+  ASSERT_TRUE(runUntil([&] { return view->get_mapped(); }));
+  pumpFor(500ms);
+  EXPECT_TRUE(view->isAtEnd()) << "opened again";
+  EXPECT_TRUE(showsLastLine(*view)) << "opened again";
 }
 
 // 40,000 lines of 64 KiB, while the journal is hidden as it is until the user asks for it: each
