@@ -93,7 +93,8 @@ class LogView : public Gtk::ScrolledWindow {
   // The measured cost of adding one character, shown and off screen (µs, a moving average).
   double costShown_ = 0.3;
   double costOffScreen_ = 0.01;
-  // The frame clock whose paint ends the measurement of a shown insertion.
+  // The frame clock whose layout ends with a following view put at its end, and whose paint
+  // ends the measurement of a shown insertion.
   GdkFrameClock* frameClock_ = nullptr;
   gulong afterPaint_ = 0;
   gulong afterLayout_ = 0;
