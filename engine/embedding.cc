@@ -49,7 +49,9 @@ struct ViewData {
 
 void* loadModule(EngineProject* project) {
   if (!project->module) {
-    project->module = dlopen(project->modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Functions bind when first called: most of the module's are not called before the first frame.
+    // Its data (vtables) and its libraries are still resolved here, so a missing one fails now.
+    project->module = dlopen(project->modulePath.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (!project->module) failToLoad(project->modulePath, dlerror());
   }
   return project->module;
