@@ -1,6 +1,9 @@
 #include "app/pages/installation_slides/slide_background.h"
 
+#include <gdk/gdk.h>
+
 #include <algorithm>
+#include <cmath>
 
 #include "engine/binding.h"
 #include "logger/logger.h"
@@ -16,12 +19,13 @@ const ornifel_logger::Logger& log() {
 
 }  // namespace
 
-Glib::RefPtr<Gdk::Pixbuf> SlideBackground::load(const char* asset, bool& tried) {
-  tried = true;
+Glib::RefPtr<Gdk::Pixbuf> SlideBackground::load(const char* asset, bool& failed) {
+  if (failed) return {};
   const std::string path = engine::Binding::instance().assetPath(asset);
   try {
     return Gdk::Pixbuf::create_from_file(path);
   } catch (const Glib::Error& e) {
+    failed = true;
     log().warning("Cannot load the background picture " + path + ": " + e.what());
     return {};
   }
@@ -29,11 +33,9 @@ Glib::RefPtr<Gdk::Pixbuf> SlideBackground::load(const char* asset, bool& tried) 
 
 Glib::RefPtr<Gdk::Pixbuf> SlideBackground::pictureFor(int scale) {
   if (scale >= 2) {
-    if (!tried2x_) picture2x_ = load(kAsset2x, tried2x_);
-    if (picture2x_) return picture2x_;
+    if (auto picture = load(kAsset2x, failed2x_)) return picture;
   }
-  if (!tried_) picture_ = load(kAsset, tried_);
-  return picture_;
+  return load(kAsset, failed_);
 }
 
 void SlideBackground::draw(const Cairo::RefPtr<Cairo::Context>& cr, int width, int height, int scale) {
@@ -44,24 +46,58 @@ void SlideBackground::draw(const Cairo::RefPtr<Cairo::Context>& cr, int width, i
     stretchedFor_[1] = height;
     stretchedFor_[2] = scale;
     stretched_.clear();
-    if (const auto picture = pictureFor(scale)) {
-      auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_RGB24, width * scale, height * scale);
-      auto paint = Cairo::Context::create(surface);
-      // Stretched to fill: the picture's proportions give way to the area's.
-      paint->scale(static_cast<double>(width * scale) / picture->get_width(),
-                   static_cast<double>(height * scale) / picture->get_height());
-      Gdk::Cairo::set_source_pixbuf(paint, picture, 0, 0);
-      cairo_pattern_t* source = cairo_get_source(paint->cobj());
-      cairo_pattern_set_filter(source, CAIRO_FILTER_GOOD);
-      cairo_pattern_set_extend(source, CAIRO_EXTEND_PAD);
-      paint->paint();
-      cairo_surface_set_device_scale(surface->cobj(), scale, scale);
-      stretched_ = surface;
-    }
+    stretched_ = stretch(cr->get_target(), width * scale, height * scale, scale);
   }
   if (!stretched_) return;
   cr->set_source(stretched_, 0, 0);
   cr->paint();
+}
+
+// The stretched copy is kept where the window is drawn (on X11 a pixmap in the display server),
+// so the process holds no copy of its own once it is made; the picture's own pixels are let go
+// before it is stretched.
+Cairo::RefPtr<Cairo::Surface> SlideBackground::stretch(const Cairo::RefPtr<Cairo::Surface>& target, int width,
+                                                       int height, int scale) {
+  Cairo::RefPtr<Cairo::Surface> source;
+  int sourceWidth = 0, sourceHeight = 0;
+  if (const auto picture = pictureFor(scale)) {
+    sourceWidth = picture->get_width();
+    sourceHeight = picture->get_height();
+    source = Cairo::RefPtr<Cairo::Surface>(
+        new Cairo::Surface(gdk_cairo_surface_create_from_pixbuf(picture->gobj(), 1, nullptr), true));
+  }
+  if (!source) return {};
+  auto stretched = Cairo::ImageSurface::create(Cairo::FORMAT_RGB24, width, height);
+  {
+    auto paint = Cairo::Context::create(stretched);
+    // Stretched to fill: the picture's proportions give way to the area's.
+    paint->scale(static_cast<double>(width) / sourceWidth, static_cast<double>(height) / sourceHeight);
+    paint->set_source(source, 0, 0);
+    cairo_pattern_t* pattern = cairo_get_source(paint->cobj());
+    cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    paint->paint();
+  }
+  source.clear();
+  // A similar surface takes the target's scale: asked for in its units, it has `width` x `height`
+  // device pixels or a few more. It is filled in device pixels.
+  double targetScaleX = 1, targetScaleY = 1;
+  cairo_surface_get_device_scale(target->cobj(), &targetScaleX, &targetScaleY);
+  auto copy = Cairo::RefPtr<Cairo::Surface>(new Cairo::Surface(
+      cairo_surface_create_similar(target->cobj(), CAIRO_CONTENT_COLOR,
+                                   static_cast<int>(std::ceil(width / targetScaleX)),
+                                   static_cast<int>(std::ceil(height / targetScaleY))),
+      true));
+  cairo_surface_set_device_scale(copy->cobj(), 1, 1);
+  {
+    auto fill = Cairo::Context::create(copy);
+    fill->set_operator(Cairo::OPERATOR_SOURCE);
+    fill->set_source(stretched, 0, 0);
+    fill->paint();
+  }
+  copy->flush();
+  cairo_surface_set_device_scale(copy->cobj(), scale, scale);
+  return copy;
 }
 
 }  // namespace setup_app
