@@ -1,9 +1,9 @@
 #include "app/pages/installation_slides/slide_background.h"
 
-#include <gdk/gdk.h>
-
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 
 #include "engine/binding.h"
 #include "logger/logger.h"
@@ -15,6 +15,37 @@ namespace {
 const ornifel_logger::Logger& log() {
   static const ornifel_logger::Logger logger("installation_slides");
   return logger;
+}
+
+// The picture as a cairo image in the process's own memory, with the pixels GDK's conversion
+// gives (alpha premultiplied the same way). GDK's own puts an image this size on X11 into a
+// shared-memory segment of the display connection, which stays mapped after the image is gone.
+Cairo::RefPtr<Cairo::ImageSurface> imageOf(const Glib::RefPtr<Gdk::Pixbuf>& picture) {
+  const int width = picture->get_width(), height = picture->get_height();
+  const bool alpha = picture->get_has_alpha();
+  const int channels = picture->get_n_channels();
+  if (picture->get_bits_per_sample() != 8 || channels != (alpha ? 4 : 3)) return {};
+  auto image = Cairo::ImageSurface::create(alpha ? Cairo::FORMAT_ARGB32 : Cairo::FORMAT_RGB24, width, height);
+  image->flush();
+  const guint8* from = picture->get_pixels();
+  unsigned char* to = image->get_data();
+  const auto premultiply = [](unsigned colour, unsigned a) {
+    const unsigned t = colour * a + 0x80;
+    return ((t >> 8) + t) >> 8;
+  };
+  for (int y = 0; y < height; ++y) {
+    const guint8* p = from + static_cast<std::ptrdiff_t>(y) * picture->get_rowstride();
+    auto* q = reinterpret_cast<std::uint32_t*>(to + static_cast<std::ptrdiff_t>(y) * image->get_stride());
+    for (int x = 0; x < width; ++x, p += channels) {
+      const unsigned a = alpha ? p[3] : 0xff;
+      const unsigned r = alpha ? premultiply(p[0], a) : p[0];
+      const unsigned g = alpha ? premultiply(p[1], a) : p[1];
+      const unsigned b = alpha ? premultiply(p[2], a) : p[2];
+      q[x] = (a << 24) | (r << 16) | (g << 8) | b;
+    }
+  }
+  image->mark_dirty();
+  return image;
 }
 
 }  // namespace
@@ -58,15 +89,10 @@ void SlideBackground::draw(const Cairo::RefPtr<Cairo::Context>& cr, int width, i
 // before it is stretched.
 Cairo::RefPtr<Cairo::Surface> SlideBackground::stretch(const Cairo::RefPtr<Cairo::Surface>& target, int width,
                                                        int height, int scale) {
-  Cairo::RefPtr<Cairo::Surface> source;
-  int sourceWidth = 0, sourceHeight = 0;
-  if (const auto picture = pictureFor(scale)) {
-    sourceWidth = picture->get_width();
-    sourceHeight = picture->get_height();
-    source = Cairo::RefPtr<Cairo::Surface>(
-        new Cairo::Surface(gdk_cairo_surface_create_from_pixbuf(picture->gobj(), 1, nullptr), true));
-  }
+  Cairo::RefPtr<Cairo::ImageSurface> source;
+  if (const auto picture = pictureFor(scale)) source = imageOf(picture);
   if (!source) return {};
+  const int sourceWidth = source->get_width(), sourceHeight = source->get_height();
   auto stretched = Cairo::ImageSurface::create(Cairo::FORMAT_RGB24, width, height);
   {
     auto paint = Cairo::Context::create(stretched);
@@ -93,7 +119,13 @@ Cairo::RefPtr<Cairo::Surface> SlideBackground::stretch(const Cairo::RefPtr<Cairo
     auto fill = Cairo::Context::create(copy);
     fill->set_operator(Cairo::OPERATOR_SOURCE);
     fill->set_source(stretched, 0, 0);
-    fill->paint();
+    // In bands of rows: cairo sends a large image through a shared-memory segment that stays
+    // mapped for the rest of the run; a band is small enough to go without.
+    constexpr int kBandRows = 16;
+    for (int top = 0; top < height; top += kBandRows) {
+      fill->rectangle(0, top, width, std::min(kBandRows, height - top));
+      fill->fill();
+    }
   }
   copy->flush();
   cairo_surface_set_device_scale(copy->cobj(), scale, scale);
