@@ -41,59 +41,80 @@ class DeferredSoup {
 }  // namespace
 
 // Each forwards to the real function, looked up once; the type is the one libsoup declares.
-#define ORNIFEL_SOUP_FORWARD(name, ...)                                          \
-  static const auto real = DeferredSoup::resolve<decltype(&::name)>(#name); \
-  return real(__VA_ARGS__)
+#define ORNIFEL_SOUP_REAL(name) static const auto real = DeferredSoup::resolve<decltype(&::name)>(#name)
 
 extern "C" {
 
 void soup_message_add_flags(SoupMessage* msg, SoupMessageFlags flags) {
-  ORNIFEL_SOUP_FORWARD(soup_message_add_flags, msg, flags);
+  ORNIFEL_SOUP_REAL(soup_message_add_flags);
+  return real(msg, flags);
 }
 
 SoupMessageHeaders* soup_message_get_request_headers(SoupMessage* msg) {
-  ORNIFEL_SOUP_FORWARD(soup_message_get_request_headers, msg);
+  ORNIFEL_SOUP_REAL(soup_message_get_request_headers);
+  return real(msg);
 }
 
 SoupMessageHeaders* soup_message_get_response_headers(SoupMessage* msg) {
-  ORNIFEL_SOUP_FORWARD(soup_message_get_response_headers, msg);
+  ORNIFEL_SOUP_REAL(soup_message_get_response_headers);
+  return real(msg);
 }
 
-SoupStatus soup_message_get_status(SoupMessage* msg) { ORNIFEL_SOUP_FORWARD(soup_message_get_status, msg); }
+SoupStatus soup_message_get_status(SoupMessage* msg) {
+  ORNIFEL_SOUP_REAL(soup_message_get_status);
+  return real(msg);
+}
 
 goffset soup_message_headers_get_content_length(SoupMessageHeaders* hdrs) {
-  ORNIFEL_SOUP_FORWARD(soup_message_headers_get_content_length, hdrs);
+  ORNIFEL_SOUP_REAL(soup_message_headers_get_content_length);
+  return real(hdrs);
 }
 
 SoupEncoding soup_message_headers_get_encoding(SoupMessageHeaders* hdrs) {
-  ORNIFEL_SOUP_FORWARD(soup_message_headers_get_encoding, hdrs);
+  ORNIFEL_SOUP_REAL(soup_message_headers_get_encoding);
+  return real(hdrs);
 }
 
-void soup_message_headers_set_content_type(SoupMessageHeaders* hdrs, const char* content_type, GHashTable* params) {
-  ORNIFEL_SOUP_FORWARD(soup_message_headers_set_content_type, hdrs, content_type, params);
+void soup_message_headers_set_content_type(SoupMessageHeaders* hdrs, const char* content_type,
+                                           GHashTable* params) {
+  ORNIFEL_SOUP_REAL(soup_message_headers_set_content_type);
+  return real(hdrs, content_type, params);
 }
 
 SoupMessage* soup_message_new(const char* method, const char* uri_string) {
-  ORNIFEL_SOUP_FORWARD(soup_message_new, method, uri_string);
+  ORNIFEL_SOUP_REAL(soup_message_new);
+  return real(method, uri_string);
 }
 
 void soup_message_set_request_body_from_bytes(SoupMessage* msg, const char* content_type, GBytes* bytes) {
-  ORNIFEL_SOUP_FORWARD(soup_message_set_request_body_from_bytes, msg, content_type, bytes);
+  ORNIFEL_SOUP_REAL(soup_message_set_request_body_from_bytes);
+  return real(msg, content_type, bytes);
 }
 
-void soup_session_abort(SoupSession* session) { ORNIFEL_SOUP_FORWARD(soup_session_abort, session); }
+void soup_session_abort(SoupSession* session) {
+  ORNIFEL_SOUP_REAL(soup_session_abort);
+  return real(session);
+}
 
-GQuark soup_session_error_quark(void) { ORNIFEL_SOUP_FORWARD(soup_session_error_quark); }
+GQuark soup_session_error_quark(void) {
+  ORNIFEL_SOUP_REAL(soup_session_error_quark);
+  return real();
+}
 
-GType soup_session_get_type(void) { ORNIFEL_SOUP_FORWARD(soup_session_get_type); }
+GType soup_session_get_type(void) {
+  ORNIFEL_SOUP_REAL(soup_session_get_type);
+  return real();
+}
 
-void soup_session_send_async(SoupSession* session, SoupMessage* msg, int io_priority, GCancellable* cancellable,
-                             GAsyncReadyCallback callback, gpointer user_data) {
-  ORNIFEL_SOUP_FORWARD(soup_session_send_async, session, msg, io_priority, cancellable, callback, user_data);
+void soup_session_send_async(SoupSession* session, SoupMessage* msg, int io_priority,
+                             GCancellable* cancellable, GAsyncReadyCallback callback, gpointer user_data) {
+  ORNIFEL_SOUP_REAL(soup_session_send_async);
+  return real(session, msg, io_priority, cancellable, callback, user_data);
 }
 
 GInputStream* soup_session_send_finish(SoupSession* session, GAsyncResult* result, GError** error) {
-  ORNIFEL_SOUP_FORWARD(soup_session_send_finish, session, result, error);
+  ORNIFEL_SOUP_REAL(soup_session_send_finish);
+  return real(session, result, error);
 }
 
 // What libsoup's own does: a session made with the given properties.

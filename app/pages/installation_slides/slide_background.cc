@@ -109,11 +109,11 @@ Cairo::RefPtr<Cairo::Surface> SlideBackground::stretch(const Cairo::RefPtr<Cairo
   // device pixels or a few more. It is filled in device pixels.
   double targetScaleX = 1, targetScaleY = 1;
   cairo_surface_get_device_scale(target->cobj(), &targetScaleX, &targetScaleY);
-  auto copy = Cairo::RefPtr<Cairo::Surface>(new Cairo::Surface(
-      cairo_surface_create_similar(target->cobj(), CAIRO_CONTENT_COLOR,
-                                   static_cast<int>(std::ceil(width / targetScaleX)),
-                                   static_cast<int>(std::ceil(height / targetScaleY))),
-      true));
+  auto copy = Cairo::RefPtr<Cairo::Surface>(
+      new Cairo::Surface(cairo_surface_create_similar(target->cobj(), CAIRO_CONTENT_COLOR,
+                                                      static_cast<int>(std::ceil(width / targetScaleX)),
+                                                      static_cast<int>(std::ceil(height / targetScaleY))),
+                         true));
   cairo_surface_set_device_scale(copy->cobj(), 1, 1);
   {
     auto fill = Cairo::Context::create(copy);
