@@ -7,19 +7,7 @@
 
 #include <cmath>
 
-#ifdef GDK_WINDOWING_X11
-// Last: Xlib's macros (None, Bool, Status) would clash with names in the headers above.
-#include <gdk/gdkx.h>
-#endif
-
 namespace ornifel_controls {
-
-namespace {
-
-// On a top-level GdkWindow: how many spinners hold its frame sync off.
-constexpr char kFrameSyncHolds[] = "ornifel-spinner-frame-sync-holds";
-
-}  // namespace
 
 Spinner::Spinner() {
   get_style_context()->add_class("spinner");
@@ -29,7 +17,6 @@ Spinner::Spinner() {
 }
 
 Spinner::~Spinner() {
-  holdFrameSync(false);
   timer_.disconnect();
   windowState_.disconnect();
 }
@@ -84,39 +71,11 @@ void Spinner::updateTicking() {
                                             Glib::PRIORITY_DEFAULT_IDLE);
   else
     timer_.disconnect();
-  holdFrameSync(wanted);
-}
-
-// After each frame GDK waits for the window manager's word that the frame is on screen, where the
-// manager offers one (_NET_WM_FRAME_DRAWN). To know whether it does, GDK looks for a window
-// manager on every frame while it has found none, and that is a round trip to the X server: a
-// second wake-up for every frame the spinner draws. Where no manager offers the word there is
-// nothing to wait for, so frame sync off changes nothing but the round trip; it is back on once
-// no spinner of the window ticks, for a manager that may have come since.
-void Spinner::holdFrameSync(bool hold) {
-#ifdef GDK_WINDOWING_X11
-  if (hold == static_cast<bool>(frameSyncHeld_)) return;
-  if (!hold) {
-    GdkWindow* toplevel = frameSyncHeld_->gobj();
-    const auto holds = GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(toplevel), kFrameSyncHolds)) - 1;
-    g_object_set_data(G_OBJECT(toplevel), kFrameSyncHolds, GUINT_TO_POINTER(holds));
-    if (holds == 0 && !gdk_window_is_destroyed(toplevel)) gdk_x11_window_set_frame_sync_enabled(toplevel, TRUE);
-    frameSyncHeld_.reset();
-    return;
-  }
-  GdkWindow* own = gtk_widget_get_window(GTK_WIDGET(gobj()));
-  if (!own || !GDK_IS_X11_WINDOW(own)) return;
-  GdkWindow* toplevel = gdk_window_get_toplevel(own);
-  if (gdk_x11_screen_supports_net_wm_hint(gdk_window_get_screen(toplevel),
-                                          gdk_atom_intern_static_string("_NET_WM_FRAME_DRAWN")))
-    return;
-  const auto holds = GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(toplevel), kFrameSyncHolds)) + 1;
-  g_object_set_data(G_OBJECT(toplevel), kFrameSyncHolds, GUINT_TO_POINTER(holds));
-  if (holds == 1) gdk_x11_window_set_frame_sync_enabled(toplevel, FALSE);
-  frameSyncHeld_ = Glib::wrap(toplevel, true);
-#else
-  (void)hold;
-#endif
+  // One wake-up a frame, not two, where no window manager takes part in frame sync.
+  if (wanted)
+    frameSync_.emplace(*this);
+  else
+    frameSync_.reset();
 }
 
 bool Spinner::onTick() {

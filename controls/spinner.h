@@ -5,6 +5,10 @@
 
 #include <gtkmm/drawingarea.h>
 
+#include <optional>
+
+#include "controls/frame_sync_hold.h"
+
 namespace ornifel_controls {
 
 class Spinner : public Gtk::DrawingArea {
@@ -35,15 +39,13 @@ class Spinner : public Gtk::DrawingArea {
  private:
   void updateTicking();
   bool onTick();
-  void holdFrameSync(bool hold);
 
   bool active_ = false;
   bool minimised_ = false;
   double angle_ = 0;  // in turns, 0..1
   sigc::connection timer_;
   sigc::connection windowState_;
-  // The top-level window whose frame sync this spinner holds off while it ticks.
-  Glib::RefPtr<Gdk::Window> frameSyncHeld_;
+  std::optional<FrameSyncHold> frameSync_;  // while it ticks
 };
 
 }  // namespace ornifel_controls

@@ -1,6 +1,6 @@
 // The busy indicator: it draws in the text colour while started, nothing once stopped, keeps a
 // frame timer only while it can be seen, paints at its own rate, and is an animation to screen
-// readers.
+// readers; the frame sync hold it keeps while it ticks.
 #include "controls/spinner.h"
 
 #include <gtest/gtest.h>
@@ -99,6 +99,20 @@ TEST_F(SpinnerTest, PaintsAtItsOwnRateOnScreen) {
   pumpFor(300ms);
   EXPECT_EQ(frames, 0) << "no frames once stopped";
   counter.disconnect();
+}
+
+// The tests' X server runs no window manager, so nobody takes part in frame sync there.
+TEST_F(SpinnerTest, HoldsFrameSyncOffOnlyOnARealizedX11Window) {
+  if (std::strcmp(G_OBJECT_TYPE_NAME(gdk_display_get_default()), "GdkX11Display") != 0)
+    GTEST_SKIP() << "frame sync is held only on X11";
+  ornifel_controls::FrameSyncHold first(*spinner_);
+  EXPECT_TRUE(first.holds());
+  {
+    ornifel_controls::FrameSyncHold second(*spinner_);
+    EXPECT_TRUE(second.holds()) << "holds on one window add up";
+  }
+  Gtk::DrawingArea unrealized;
+  EXPECT_FALSE(ornifel_controls::FrameSyncHold(unrealized).holds());
 }
 
 TEST_F(SpinnerTest, IsAnAnimationToScreenReaders) {
