@@ -1,126 +1,327 @@
 #include "app/gif_frames.h"
 
+#include <gif_lib.h>
+
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <memory>
 
 namespace setup_app {
 
 namespace {
 
-// Reads forward through the file; every read past its end fails.
-class Reader {
- public:
-  Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  bool byte(std::uint8_t& out) {
-    if (at_ >= size_) return false;
-    out = data_[at_++];
-    return true;
-  }
-  bool word(int& out) {
-    std::uint8_t low = 0, high = 0;
-    if (!byte(low) || !byte(high)) return false;
-    out = low | (high << 8);
-    return true;
-  }
-  bool skip(std::size_t count) {
-    if (count > size_ - at_) return false;
-    at_ += count;
-    return true;
-  }
-  // A run of data sub-blocks, up to and including the empty one that ends it.
-  bool skipSubBlocks() {
-    for (;;) {
-      std::uint8_t length = 0;
-      if (!byte(length)) return false;
-      if (length == 0) return true;
-      if (!skip(length)) return false;
-    }
-  }
-  std::size_t offset() const { return at_; }
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t at_ = 0;
+// giflib reads through this from the bytes in memory; a read past their end comes back short,
+// which giflib takes for a truncated file.
+struct Source {
+  const std::uint8_t* data = nullptr;
+  std::size_t size = 0;
+  std::size_t at = 0;
 };
 
-std::size_t colourTableSize(std::uint8_t packed) { return (packed & 0x80) ? 3u << ((packed & 7) + 1) : 0; }
+int readBytes(GifFileType* gif, GifByteType* out, int count) {
+  auto* source = static_cast<Source*>(gif->UserData);
+  if (count <= 0 || source->at >= source->size) return 0;
+  const std::size_t n = std::min(static_cast<std::size_t>(count), source->size - source->at);
+  std::memcpy(out, source->data + source->at, n);
+  source->at += n;
+  return static_cast<int>(n);
+}
+
+struct GifCloser {
+  void operator()(GifFileType* gif) const {
+    int ignored = 0;
+    DGifCloseFile(gif, &ignored);
+  }
+};
+using GifHandle = std::unique_ptr<GifFileType, GifCloser>;
+
+std::string describe(int code) {
+  const char* text = GifErrorString(code);
+  return text ? text : "giflib error " + std::to_string(code);
+}
+
+GifHandle open(Source& source, std::string& error) {
+  int code = 0;
+  GifHandle gif(DGifOpen(&source, readBytes, &code));
+  if (!gif) error = describe(code);
+  return gif;
+}
+
+std::array<std::uint32_t, 256> paletteOf(const ColorMapObject& map) {
+  // An index past the table (the LZW code size may exceed the table's) shows black, as elsewhere.
+  std::array<std::uint32_t, 256> palette;
+  palette.fill(0xFF000000u);
+  const int count = std::clamp(map.ColorCount, 0, 256);
+  for (int i = 0; i < count; ++i) {
+    const GifColorType& c = map.Colors[i];
+    palette[i] = 0xFF000000u | (std::uint32_t(c.Red) << 16) | (std::uint32_t(c.Green) << 8) | c.Blue;
+  }
+  return palette;
+}
+
+// Delays as GdkPixbuf plays them: none means a tenth of a second, and no frame is shorter than
+// 20 ms.
+int delayOf(int hundredths) {
+  if (hundredths <= 0) return 100;
+  return std::max(hundredths * 10, 20);
+}
 
 GifRect unite(const GifRect& a, const GifRect& b) {
-  if (a.width <= 0 || a.height <= 0) return b;
-  if (b.width <= 0 || b.height <= 0) return a;
   const int x = std::min(a.x, b.x), y = std::min(a.y, b.y);
   return {x, y, std::max(a.x + a.width, b.x + b.width) - x, std::max(a.y + a.height, b.y + b.height) - y};
 }
 
+std::string text(const GifRect& r) {
+  return std::to_string(r.width) + "x" + std::to_string(r.height) + " at " + std::to_string(r.x) + "," +
+         std::to_string(r.y);
+}
+
 }  // namespace
 
-std::optional<GifFrames> GifFrames::parse(const std::uint8_t* data, std::size_t size, std::size_t maxFrames) {
-  if (size < 13 || (std::memcmp(data, "GIF87a", 6) != 0 && std::memcmp(data, "GIF89a", 6) != 0)) return {};
-  Reader in(data, size);
-  in.skip(6);
-  GifFrames gif;
-  std::uint8_t packed = 0, ignored = 0;
-  if (!in.word(gif.width_) || !in.word(gif.height_) || !in.byte(packed) || !in.byte(ignored) || !in.byte(ignored))
+std::optional<GifFrames> GifFrames::parse(std::vector<std::uint8_t> bytes, std::string& error, const GifLimits& limits) {
+  error.clear();
+  if (bytes.size() > limits.maxBytes) {
+    error = "the file is larger than " + std::to_string(limits.maxBytes) + " bytes";
     return {};
-  if (!in.skip(colourTableSize(packed))) return {};
-  bool disposeNext = false;
+  }
+  GifFrames gif;
+  gif.bytes_ = std::move(bytes);
+  Source source{gif.bytes_.data(), gif.bytes_.size()};
+  GifHandle file = open(source, error);
+  if (!file) return {};
+  const auto fail = [&](const std::string& why) {
+    error = why;
+    return std::nullopt;
+  };
+  gif.width_ = file->SWidth;
+  gif.height_ = file->SHeight;
+  if (gif.width_ <= 0 || gif.height_ <= 0 || gif.width_ > limits.maxSide || gif.height_ > limits.maxSide ||
+      std::size_t(gif.width_) * std::size_t(gif.height_) > limits.maxPixels)
+    return fail("a picture of " + std::to_string(gif.width_) + "x" + std::to_string(gif.height_) +
+                " is empty or larger than allowed");
+  if (file->SColorMap) gif.palettes_.push_back(paletteOf(*file->SColorMap));
+
+  GraphicsControlBlock control{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
   for (;;) {
-    std::uint8_t introducer = 0;
-    if (!in.byte(introducer)) return {};
-    if (introducer == 0x3B) break;  // the trailer
-    if (introducer == 0x21) {
-      std::uint8_t label = 0;
-      if (!in.byte(label)) return {};
-      if (label == 0xF9) {
-        std::uint8_t blockSize = 0, flags = 0;
-        if (!in.byte(blockSize) || blockSize < 1 || !in.byte(flags) || !in.skip(blockSize - 1u)) return {};
-        const int disposal = (flags >> 2) & 7;
-        disposeNext = disposal == 2 || disposal == 3;
+    GifRecordType type = UNDEFINED_RECORD_TYPE;
+    if (DGifGetRecordType(file.get(), &type) == GIF_ERROR) return fail(describe(file->Error));
+    if (type == TERMINATE_RECORD_TYPE) break;
+    if (type == EXTENSION_RECORD_TYPE) {
+      int code = 0;
+      GifByteType* block = nullptr;
+      if (DGifGetExtension(file.get(), &code, &block) == GIF_ERROR) return fail(describe(file->Error));
+      if (code == GRAPHICS_EXT_FUNC_CODE &&
+          (!block || DGifExtensionToGCB(block[0], block + 1, &control) == GIF_ERROR))
+        return fail("a malformed graphic control block");
+      const bool looping =
+          code == APPLICATION_EXT_FUNC_CODE && block && block[0] == 11 && std::memcmp(block + 1, "NETSCAPE2.0", 11) == 0;
+      while (block) {
+        if (DGifGetExtensionNext(file.get(), &block) == GIF_ERROR) return fail(describe(file->Error));
+        // The count is of repeats after the first play; none means for ever.
+        if (looping && block && block[0] >= 3 && block[1] == 1) {
+          const int repeats = block[2] | (block[3] << 8);
+          gif.plays_ = repeats == 0 ? 0 : repeats + 1;
+        }
       }
-      if (!in.skipSubBlocks()) return {};
       continue;
     }
-    if (introducer != 0x2C) return {};
+    if (type != IMAGE_DESC_RECORD_TYPE) return fail("an unknown record");
+    const std::size_t index = gif.frames_.size();
+    if (index >= limits.maxFrames) return fail("more than " + std::to_string(limits.maxFrames) + " frames");
     Frame frame;
-    if (!in.word(frame.rect.x) || !in.word(frame.rect.y) || !in.word(frame.rect.width) ||
-        !in.word(frame.rect.height) || !in.byte(packed))
-      return {};
-    frame.disposedAfter = disposeNext;
-    disposeNext = false;
-    if (!in.skip(colourTableSize(packed)) || !in.skip(1) || !in.skipSubBlocks()) return {};
-    if (gif.frames_.size() >= maxFrames) return {};
+    frame.offset = source.at - 1;  // the record's introducer
+    if (DGifGetImageDesc(file.get()) == GIF_ERROR) return fail("frame " + std::to_string(index) + ": " + describe(file->Error));
+    const GifImageDesc& desc = file->Image;
+    frame.rect = {desc.Left, desc.Top, desc.Width, desc.Height};
+    if (desc.Width <= 0 || desc.Height <= 0 || desc.Left + desc.Width > gif.width_ ||
+        desc.Top + desc.Height > gif.height_)
+      return fail("frame " + std::to_string(index) + " (" + text(frame.rect) + ") is empty or outside the " +
+                  std::to_string(gif.width_) + "x" + std::to_string(gif.height_) + " picture");
+    if (desc.ColorMap) {
+      frame.palette = gif.palettes_.size();
+      gif.palettes_.push_back(paletteOf(*desc.ColorMap));
+    } else if (!file->SColorMap) {
+      return fail("frame " + std::to_string(index) + " has no colour table");
+    }
+    frame.interlaced = desc.Interlace;
+    frame.delayMs = delayOf(control.DelayTime);
+    frame.disposal = control.DisposalMode == DISPOSE_BACKGROUND ? Disposal::background
+                     : control.DisposalMode == DISPOSE_PREVIOUS ? Disposal::previous
+                                                                : Disposal::keep;
+    frame.transparent = control.TransparentColor;
+    control = {DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
+    // The compressed pixels are only walked over here; they are decoded when the frame is drawn.
+    int codeSize = 0;
+    GifByteType* block = nullptr;
+    if (DGifGetCode(file.get(), &codeSize, &block) == GIF_ERROR)
+      return fail("frame " + std::to_string(index) + ": " + describe(file->Error));
+    while (block) {
+      if (DGifGetCodeNext(file.get(), &block) == GIF_ERROR)
+        return fail("frame " + std::to_string(index) + ": " + describe(file->Error));
+    }
     gif.frames_.push_back(frame);
   }
-  if (gif.frames_.empty()) return {};
+  if (gif.frames_.empty()) return fail("no frames");
+  gif.kept_.resize(gif.frames_.size());
+  gif.keptBudget_ = limits.keptBytes;
   return gif;
 }
 
-std::optional<GifFrames> GifFrames::readFile(const std::string& path) {
+std::optional<GifFrames> GifFrames::readFile(const std::string& path, std::string& error, const GifLimits& limits) {
   std::ifstream file(path, std::ios::binary);
-  if (!file) return {};
-  // Our own splash pictures are well under a few megabytes; anything larger is not one of them.
-  constexpr std::size_t kMaxBytes = 64u << 20;
+  if (!file) {
+    error = "cannot be opened";
+    return {};
+  }
   std::vector<std::uint8_t> bytes;
   char buffer[1 << 16];
   while (file.read(buffer, sizeof buffer) || file.gcount() > 0) {
     bytes.insert(bytes.end(), buffer, buffer + file.gcount());
-    if (bytes.size() > kMaxBytes) return {};
+    if (bytes.size() > limits.maxBytes) {
+      error = "the file is larger than " + std::to_string(limits.maxBytes) + " bytes";
+      return {};
+    }
   }
-  return parse(bytes.data(), bytes.size());
+  return parse(std::move(bytes), error, limits);
 }
 
-GifRect GifFrames::changedBetween(std::size_t from, std::size_t to) const {
-  const GifRect whole{0, 0, width_, height_};
-  if (to == 0 || from >= frames_.size() || to >= frames_.size()) return whole;
-  GifRect changed = frames_[to].rect;
-  if (frames_[from].disposedAfter) changed = unite(changed, frames_[from].rect);
-  // Clipped to the picture: a descriptor may reach past the logical screen.
-  const int x = std::clamp(changed.x, 0, width_), y = std::clamp(changed.y, 0, height_);
-  const int right = std::clamp(changed.x + changed.width, 0, width_);
-  const int bottom = std::clamp(changed.y + changed.height, 0, height_);
-  return {x, y, right - x, bottom - y};
+bool GifFrames::isGifFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  char magic[6] = {};
+  if (!file.read(magic, sizeof magic)) return false;
+  return std::memcmp(magic, "GIF87a", 6) == 0 || std::memcmp(magic, "GIF89a", 6) == 0;
+}
+
+const std::vector<std::uint8_t>* GifFrames::raster(std::size_t index, std::string& error) {
+  if (!kept_[index].empty()) return &kept_[index];
+  const Frame& frame = frames_[index];
+  const std::size_t width = frame.rect.width, height = frame.rect.height;
+  const bool keep = width * height <= keptBudget_;
+  std::vector<std::uint8_t>& out = keep ? kept_[index] : scratch_;
+  const auto fail = [&](int code) {
+    error = "frame " + std::to_string(index) + ": " + describe(code);
+    out = {};
+    return nullptr;
+  };
+  // A handle of its own for each frame, started at the frame's descriptor: the file was walked
+  // once already, and giflib keeps a record of every descriptor a handle reads.
+  Source source{bytes_.data(), bytes_.size()};
+  int code = 0;
+  GifHandle file(DGifOpen(&source, readBytes, &code));
+  if (!file) return fail(code);
+  source.at = frame.offset;
+  GifRecordType type = UNDEFINED_RECORD_TYPE;
+  if (DGifGetRecordType(file.get(), &type) == GIF_ERROR || type != IMAGE_DESC_RECORD_TYPE ||
+      DGifGetImageDesc(file.get()) == GIF_ERROR)
+    return fail(file->Error ? file->Error : D_GIF_ERR_NO_IMAG_DSCR);
+  out.resize(width * height);
+  // Interlaced rows come in four passes: every 8th from 0, every 8th from 4, every 4th from 2,
+  // every 2nd from 1.
+  static constexpr int kFirst[] = {0, 4, 2, 1}, kStep[] = {8, 8, 4, 2};
+  const int passes = frame.interlaced ? 4 : 1;
+  for (int pass = 0; pass < passes; ++pass) {
+    const int first = frame.interlaced ? kFirst[pass] : 0, step = frame.interlaced ? kStep[pass] : 1;
+    for (std::size_t row = first; row < height; row += step) {
+      if (DGifGetLine(file.get(), out.data() + row * width, static_cast<int>(width)) == GIF_ERROR)
+        return fail(file->Error);
+    }
+  }
+  if (keep) keptBudget_ -= width * height;
+  return &out;
+}
+
+void GifFrames::paint(const Canvas& canvas, std::size_t index, const std::vector<std::uint8_t>& indices) const {
+  const Frame& frame = frames_[index];
+  const auto& palette = palettes_[frame.palette];
+  const int transparent = frame.transparent;
+  const std::uint8_t* in = indices.data();
+  for (int row = 0; row < frame.rect.height; ++row, in += frame.rect.width) {
+    auto* out = reinterpret_cast<std::uint32_t*>(canvas.data + std::size_t(frame.rect.y + row) * canvas.stride) +
+                frame.rect.x;
+    if (transparent < 0) {
+      for (int i = 0; i < frame.rect.width; ++i) out[i] = palette[in[i]];
+    } else {
+      for (int i = 0; i < frame.rect.width; ++i)
+        if (in[i] != transparent) out[i] = palette[in[i]];
+    }
+  }
+}
+
+void GifFrames::fill(const Canvas& canvas, const GifRect& rect, std::uint32_t colour) const {
+  for (int row = rect.y; row < rect.y + rect.height; ++row) {
+    auto* out = reinterpret_cast<std::uint32_t*>(canvas.data + std::size_t(row) * canvas.stride) + rect.x;
+    std::fill(out, out + rect.width, colour);
+  }
+}
+
+void GifFrames::copy(const Canvas& canvas, const GifRect& rect, bool save) {
+  saved_.resize(std::size_t(rect.width) * rect.height);
+  std::uint32_t* kept = saved_.data();
+  for (int row = rect.y; row < rect.y + rect.height; ++row, kept += rect.width) {
+    auto* pixels = reinterpret_cast<std::uint32_t*>(canvas.data + std::size_t(row) * canvas.stride) + rect.x;
+    if (save)
+      std::copy(pixels, pixels + rect.width, kept);
+    else
+      std::copy(kept, kept + rect.width, pixels);
+  }
+}
+
+bool GifFrames::drawFirst(const Canvas& canvas, std::string& error) {
+  error.clear();
+  const auto* indices = raster(0, error);
+  if (!indices) return false;
+  fill(canvas, {0, 0, width_, height_}, canvas.clear);
+  current_ = 0;
+  playsDone_ = 0;
+  drawn_ = true;
+  stopped_ = false;
+  if (frames_[0].disposal == Disposal::previous) copy(canvas, frames_[0].rect, true);
+  paint(canvas, 0, *indices);
+  return true;
+}
+
+bool GifFrames::drawNext(const Canvas& canvas, GifRect& changed, std::string& error) {
+  error.clear();
+  if (delayMs() < 0) return false;
+  const std::size_t next = current_ + 1 < frames_.size() ? current_ + 1 : 0;
+  // The last frame of the last play stays for its delay, as any other, and then for good.
+  if (next == 0 && plays_ != 0 && playsDone_ + 1 >= plays_) {
+    stopped_ = true;
+    return false;
+  }
+  // Decoded before anything is touched, so that a broken frame leaves the picture as it was.
+  const auto* indices = raster(next, error);
+  if (!indices) {
+    stopped_ = true;
+    return false;
+  }
+  const Frame& shown = frames_[current_];
+  const Frame& coming = frames_[next];
+  if (next == 0) {
+    // Each play starts on a clear picture.
+    ++playsDone_;
+    changed = {0, 0, width_, height_};
+    fill(canvas, changed, canvas.clear);
+  } else {
+    changed = coming.rect;
+    if (shown.disposal == Disposal::background) {
+      fill(canvas, shown.rect, canvas.clear);
+      changed = unite(changed, shown.rect);
+    } else if (shown.disposal == Disposal::previous) {
+      copy(canvas, shown.rect, false);
+      changed = unite(changed, shown.rect);
+    }
+  }
+  if (coming.disposal == Disposal::previous) copy(canvas, coming.rect, true);
+  paint(canvas, next, *indices);
+  current_ = next;
+  return true;
+}
+
+int GifFrames::delayMs() const {
+  if (!drawn_ || stopped_ || frames_.size() < 2) return -1;
+  return frames_[current_].delayMs;
 }
 
 }  // namespace setup_app

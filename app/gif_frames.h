@@ -1,7 +1,10 @@
 #pragma once
-// The frame rectangles of a GIF file, read from its image descriptors. GdkPixbuf composites every
-// frame into one shared picture and does not say what changed; the file says it exactly.
+// An animated GIF, kept as the file's bytes (and, within a budget, each frame's decoded colour
+// indices), and the picture its frames compose on a canvas of the caller's. Each step decodes and
+// converts only the new frame's own rectangle: a full-size composite per frame is what made the
+// splash expensive.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -15,29 +18,92 @@ struct GifRect {
   bool operator==(const GifRect&) const = default;
 };
 
+// Everything a file may ask for is bounded: its size, the picture's, the number of frames.
+struct GifLimits {
+  std::size_t maxBytes = 16u << 20;
+  int maxSide = 4096;
+  std::size_t maxPixels = std::size_t{1} << 23;  // a 3840x2160 picture still fits
+  std::size_t maxFrames = 1024;
+  // Decoded frames (a byte a pixel) kept for the loops after the first; past this budget a
+  // frame is decoded again each time it comes.
+  std::size_t keptBytes = 6u << 20;
+};
+
 class GifFrames {
  public:
+  // What happens to a frame's rectangle before the next frame is drawn.
+  enum class Disposal { keep, background, previous };
+
   struct Frame {
-    GifRect rect;
-    // The frame's area goes back to the background, or to what was there before, after the frame.
-    bool disposedAfter = false;
+    GifRect rect;  // always within the picture
+    int delayMs = 100;
+    Disposal disposal = Disposal::keep;
+    int transparent = -1;  // the colour index that leaves the pixel below as it is; none when -1
+    bool interlaced = false;
+    std::size_t palette = 0;  // in palettes_
+    std::size_t offset = 0;   // of the image descriptor in the file
   };
 
-  // None for anything that is not a well-formed GIF; reads at most `maxFrames` frames.
-  static std::optional<GifFrames> parse(const std::uint8_t* data, std::size_t size, std::size_t maxFrames = 4096);
-  static std::optional<GifFrames> readFile(const std::string& path);
+  // A premultiplied ARGB32 picture of width() x height() in cairo's layout (a native 32-bit word
+  // a pixel, `stride` bytes a row) that only this object draws into between drawFirst and the
+  // end of the animation.
+  struct Canvas {
+    std::uint8_t* data = nullptr;
+    int stride = 0;
+    // Premultiplied ARGB: the picture before its first frame, and where a frame goes back to the
+    // background.
+    std::uint32_t clear = 0;
+  };
+
+  // None, with the reason in `error`, for anything that is not a well-formed GIF within the
+  // limits. The pixels themselves are decoded only as the frames are drawn.
+  static std::optional<GifFrames> parse(std::vector<std::uint8_t> bytes, std::string& error,
+                                        const GifLimits& limits = {});
+  static std::optional<GifFrames> readFile(const std::string& path, std::string& error,
+                                           const GifLimits& limits = {});
+  // Whether the file starts as a GIF does (false for a file that cannot be read).
+  static bool isGifFile(const std::string& path);
 
   int width() const { return width_; }
   int height() const { return height_; }
   const std::vector<Frame>& frames() const { return frames_; }
+  // How many times the animation plays; 0 for ever.
+  int plays() const { return plays_; }
 
-  // What can differ between frame `from` and frame `to` shown just after it (`to` is `from` + 1,
-  // or 0 when the animation starts again, which draws the whole picture anew).
-  GifRect changedBetween(std::size_t from, std::size_t to) const;
+  // Clears the canvas and draws the first frame on it; false, with the reason, when that frame
+  // cannot be decoded.
+  bool drawFirst(const Canvas& canvas, std::string& error);
+  // Draws the frame after the one drawn last (after the last, the first one again on a cleared
+  // canvas) and gives the area of the picture that this changed. False when the last play is
+  // over (`error` empty) or the frame cannot be decoded (`error` says why); the canvas then holds
+  // the frame drawn before.
+  bool drawNext(const Canvas& canvas, GifRect& changed, std::string& error);
+  // The frame drawn last.
+  std::size_t current() const { return current_; }
+  // How long the frame drawn last stays, in milliseconds; -1 once the animation has stopped (or
+  // for a single frame).
+  int delayMs() const;
 
  private:
+  const std::vector<std::uint8_t>* raster(std::size_t index, std::string& error);
+  void paint(const Canvas& canvas, std::size_t index, const std::vector<std::uint8_t>& indices) const;
+  void fill(const Canvas& canvas, const GifRect& rect, std::uint32_t colour) const;
+  // Keeps the pixels under `rect` (save), or puts the kept ones back.
+  void copy(const Canvas& canvas, const GifRect& rect, bool save);
+
+  std::vector<std::uint8_t> bytes_;
   int width_ = 0, height_ = 0;
+  int plays_ = 1;
   std::vector<Frame> frames_;
+  std::vector<std::array<std::uint32_t, 256>> palettes_;
+  std::size_t keptBudget_ = 0;
+  std::vector<std::vector<std::uint8_t>> kept_;  // by frame; empty where not kept
+  std::vector<std::uint8_t> scratch_;             // a frame that is not kept
+  std::vector<std::uint32_t> saved_;              // under a frame that goes back to what was there
+  std::size_t current_ = 0;
+  int playsDone_ = 0;
+  bool drawn_ = false;
+  bool stopped_ = false;  // the last play is over, or a frame could not be decoded
 };
 
 }  // namespace setup_app

@@ -30,15 +30,15 @@ DefaultSplashView::DefaultSplashView(const std::string& path, std::uint32_t back
     : path_(path), backgroundColor_(backgroundColor) {
   set_hexpand(true);
   set_vexpand(true);
-  // Loaded right away rather than after the first frame: a local file of a few hundred kilobytes
-  // decodes in milliseconds, and the first frame then already shows the picture. Before the widget
-  // is realized its scale factor is that of the screen's first monitor, usually the right one.
+  // Loaded right away rather than after the first frame: only the file's first frame is decoded
+  // now (a few milliseconds), and the first frame then already shows the picture. Before the
+  // widget is realized its scale factor is that of the screen's first monitor, usually the right one.
   load();
   property_scale_factor().signal_changed().connect([this] {
     const int wanted = get_scale_factor() >= 2 ? 2 : 1;
-    if (wanted == pictureScale_ && animation_) return;
+    if (wanted == pictureScale_ && picture_) return;
     load();
-    if (get_mapped()) startFrames();
+    if (get_mapped()) scheduleNextFrame();
   });
 }
 
@@ -48,79 +48,75 @@ std::string DefaultSplashView::doubleScalePath(const std::string& path) {
 
 void DefaultSplashView::load() {
   frameTimer_.disconnect();
-  frames_.reset();
-  animation_.reset();
-  frameAreas_.reset();
+  gif_.reset();
+  picture_.clear();
   composedValid_ = false;
   pictureScale_ = 1;
-  std::string loaded = path_;
   if (get_scale_factor() >= 2) {
     const std::string sharp = doubleScalePath(path_);
     if (Glib::file_test(sharp, Glib::FILE_TEST_EXISTS)) {
-      try {
-        // A truncated file can give no animation without an error.
-        animation_ = Gdk::PixbufAnimation::create_from_file(sharp);
-        if (animation_) {
-          pictureScale_ = 2;
-          loaded = sharp;
-        } else {
-          log().warning("Cannot load the splash picture " + sharp + ", using " + path_);
-        }
-      } catch (const Glib::Error& e) {
-        log().warning("Cannot load the splash picture " + sharp + ", using " + path_ + ": " + e.what());
-      }
+      if (const auto failure = loadFile(sharp))
+        log().warning("Cannot load the splash picture " + sharp + ", using " + path_ + ": " + *failure);
+      else
+        pictureScale_ = 2;
     }
   }
-  if (!animation_) {
-    try {
-      animation_ = Gdk::PixbufAnimation::create_from_file(path_);
-    } catch (const Glib::Error& e) {
-      log().warning("Cannot load the splash picture " + path_ + ": " + e.what());
-    }
+  if (!picture_) {
+    if (const auto failure = loadFile(path_)) log().error("Cannot load the splash picture " + path_ + ": " + *failure);
   }
-  if (animation_ && !animation_->is_static_image()) {
-    frameAreas_ = GifFrames::readFile(loaded);
-    // Frames that do not match the picture GdkPixbuf made are of no use: redraw whole instead.
-    if (frameAreas_ && (frameAreas_->width() != animation_->get_width() ||
-                        frameAreas_->height() != animation_->get_height()))
-      frameAreas_.reset();
-  }
+  queue_draw();
 }
 
-Glib::RefPtr<Gdk::Pixbuf> DefaultSplashView::currentFrame() const {
-  if (!animation_) return {};
-  if (frames_) return frames_->get_pixbuf();
-  return animation_->get_static_image();
+GifFrames::Canvas DefaultSplashView::canvas() const {
+  // Transparent parts of the picture show the background: the picture holds it already, so that
+  // each frame is then copied as it is, without blending.
+  const std::uint32_t a = backgroundColor_ >> 24;
+  const auto premultiplied = [a](std::uint32_t c) { return (c * a + 127) / 255; };
+  const std::uint32_t clear = (a << 24) | (premultiplied((backgroundColor_ >> 16) & 0xFF) << 16) |
+                              (premultiplied((backgroundColor_ >> 8) & 0xFF) << 8) |
+                              premultiplied(backgroundColor_ & 0xFF);
+  return {picture_->get_data(), picture_->get_stride(), clear};
+}
+
+std::optional<std::string> DefaultSplashView::loadFile(const std::string& path) {
+  try {
+    if (GifFrames::isGifFile(path)) {
+      std::string error;
+      auto gif = GifFrames::readFile(path, error);
+      if (!gif) return error;
+      picture_ = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, gif->width(), gif->height());
+      picture_->flush();
+      if (!gif->drawFirst(canvas(), error)) {
+        picture_.clear();
+        return error;
+      }
+      picture_->mark_dirty();
+      gif_ = std::move(gif);
+      return {};
+    }
+    const auto still = Gdk::Pixbuf::create_from_file(path);
+    if (!still) return "no picture";
+    picture_ = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, still->get_width(), still->get_height());
+    auto cr = Cairo::Context::create(picture_);
+    cr->set_operator(Cairo::OPERATOR_SOURCE);
+    paintColor(cr, backgroundColor_);
+    cr->set_operator(Cairo::OPERATOR_OVER);
+    Gdk::Cairo::set_source_pixbuf(cr, still, 0, 0);
+    cr->paint();
+    picture_->flush();
+    return {};
+  } catch (const Glib::Error& e) {
+    picture_.clear();
+    return e.what();
+  } catch (const std::exception& e) {  // cairo cannot make the surface
+    picture_.clear();
+    return e.what();
+  }
 }
 
 void DefaultSplashView::on_map() {
   Gtk::DrawingArea::on_map();
-  startFrames();
-}
-
-G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-// GdkPixbuf picks a frame by a GTimeVal and has no other clock.
-static GTimeVal timeValOf(std::int64_t ms) {
-  GTimeVal time;
-  time.tv_sec = static_cast<glong>(ms / 1000);
-  time.tv_usec = static_cast<glong>((ms % 1000) * 1000);
-  return time;
-}
-G_GNUC_END_IGNORE_DEPRECATIONS
-
-void DefaultSplashView::startFrames() {
-  if (!animation_) return;
-  // The animation starts on its first frame when first shown, and goes on from where it is after.
-  if (!frames_) {
-    clockMs_ = 1000;
-    frameIndex_ = 0;
-    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    const GTimeVal start = timeValOf(clockMs_);
-    frames_ = Glib::wrap(gdk_pixbuf_animation_get_iter(animation_->gobj(), &start));
-    G_GNUC_END_IGNORE_DEPRECATIONS
-    composedValid_ = false;
-    queue_draw();
-  }
+  // The animation goes on from where it was when the view was last hidden.
   scheduleNextFrame();
 }
 
@@ -131,7 +127,7 @@ void DefaultSplashView::on_unmap() {
 
 void DefaultSplashView::scheduleNextFrame() {
   frameTimer_.disconnect();
-  const int delay = frames_ ? frames_->get_delay_time() : -1;
+  const int delay = gif_ ? gif_->delayMs() : -1;
   if (delay < 0) return;  // a still picture, or the last frame of an animation that does not loop
   frameTimer_ = Glib::signal_timeout().connect(
       [this] {
@@ -143,35 +139,32 @@ void DefaultSplashView::scheduleNextFrame() {
 }
 
 void DefaultSplashView::showNextFrame() {
-  if (!frames_) return;
-  const int delay = frames_->get_delay_time();
-  if (delay < 0) return;
-  clockMs_ += std::max(delay, 1);
-  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-  const GTimeVal now = timeValOf(clockMs_);
-  const bool changed = gdk_pixbuf_animation_iter_advance(frames_->gobj(), &now);
-  G_GNUC_END_IGNORE_DEPRECATIONS
-  const std::size_t previous = frameIndex_;
-  if (frameAreas_) frameIndex_ = (frameIndex_ + 1) % frameAreas_->frames().size();
-  if (!changed) return;
-  if (!composedValid_ || !frameAreas_) {
-    composedValid_ = false;
+  if (!gif_ || !picture_) return;
+  GifRect area;
+  std::string error;
+  picture_->flush();
+  const bool drawn = gif_->drawNext(canvas(), area, error);
+  if (!drawn) {
+    // The picture keeps the last good frame, and nothing ticks any more.
+    if (!error.empty()) log().error("The splash animation stops: " + error);
+    return;
+  }
+  picture_->mark_dirty(area.x, area.y, area.width, area.height);
+  if (!composedValid_) {
     lastDamage_ = Gdk::Rectangle(0, 0, get_allocated_width(), get_allocated_height());
     queue_draw();
     return;
   }
-  const GifRect area = frameAreas_->changedBetween(previous, frameIndex_);
   lastDamage_ = compose(&area);
   if (lastDamage_.get_width() > 0 && lastDamage_.get_height() > 0)
     queue_draw_area(lastDamage_.get_x(), lastDamage_.get_y(), lastDamage_.get_width(), lastDamage_.get_height());
 }
 
 DefaultSplashView::Placement DefaultSplashView::placement() const {
-  const auto frame = currentFrame();
   const double width = get_allocated_width(), height = get_allocated_height();
   // The picture's size in view pixels at scale 1: a 2x picture of 1920 pixels covers 960 of them.
   const double ps = pictureScale_;
-  const double pictureWidth = frame->get_width() / ps, pictureHeight = frame->get_height() / ps;
+  const double pictureWidth = picture_->get_width() / ps, pictureHeight = picture_->get_height() / ps;
   // Cover: the larger of the two scales, centred, the overflow cropped.
   const double cover = std::max(width / pictureWidth, height / pictureHeight);
   // On whole device pixels, so a picture drawn at its own size is copied pixel for pixel.
@@ -181,46 +174,31 @@ DefaultSplashView::Placement DefaultSplashView::placement() const {
 }
 
 Gdk::Rectangle DefaultSplashView::compose(const GifRect* area) {
-  const auto frame = currentFrame();
   const int width = get_allocated_width(), height = get_allocated_height();
-  if (!composed_ || !frame) return {};
+  if (!composed_ || !picture_) return {};
   auto cr = Cairo::Context::create(composed_);
   const Placement at = placement();
   // The clip, in view pixels: the changed area and a margin where the filter blends the changed
-  // pixels into their neighbours.
+  // pixels into their neighbours (about one picture pixel and one device pixel).
   double left = 0, top = 0, right = width, bottom = height;
-  int fromX = 0, fromY = 0, fromWidth = frame->get_width(), fromHeight = frame->get_height();
   if (area) {
-    // The filter reaches about one picture pixel and one device pixel around each changed pixel.
     const double margin = 2 * at.scale + 2;
     left = std::max(0.0, std::floor(at.x + area->x * at.scale - margin));
     top = std::max(0.0, std::floor(at.y + area->y * at.scale - margin));
     right = std::min(double(width), std::ceil(at.x + (area->x + area->width) * at.scale + margin));
     bottom = std::min(double(height), std::ceil(at.y + (area->y + area->height) * at.scale + margin));
     if (right <= left || bottom <= top) return {};
-    // Only the pixels that reach the clip are converted for cairo, with room for the filter.
-    const int reach = static_cast<int>(std::ceil(margin / at.scale)) + 3;
-    fromX = std::clamp(area->x - reach, 0, frame->get_width());
-    fromY = std::clamp(area->y - reach, 0, frame->get_height());
-    fromWidth = std::clamp(area->x + area->width + reach, 0, frame->get_width()) - fromX;
-    fromHeight = std::clamp(area->y + area->height + reach, 0, frame->get_height()) - fromY;
-    if (fromWidth <= 0 || fromHeight <= 0) return {};
   }
   cr->rectangle(left, top, right - left, bottom - top);
   cr->clip();
+  // The picture holds the background already and covers the whole view: a plain copy, scaled.
   cr->set_operator(Cairo::OPERATOR_SOURCE);
-  paintColor(cr, backgroundColor_);
-  cr->set_operator(Cairo::OPERATOR_OVER);
   cr->translate(at.x, at.y);
   cr->scale(at.scale, at.scale);
-  auto part = (fromX == 0 && fromY == 0 && fromWidth == frame->get_width() && fromHeight == frame->get_height())
-                  ? frame
-                  : Gdk::Pixbuf::create_subpixbuf(frame, fromX, fromY, fromWidth, fromHeight);
-  Gdk::Cairo::set_source_pixbuf(cr, part, fromX, fromY);
+  cr->set_source(picture_, 0, 0);
   cairo_pattern_t* source = cairo_get_source(cr->cobj());
   cairo_pattern_set_filter(source, CAIRO_FILTER_GOOD);
-  // No faint seam where the picture ends. Where only a part is drawn, its padded edges lie
-  // outside the clip.
+  // No faint seam where the picture ends.
   cairo_pattern_set_extend(source, CAIRO_EXTEND_PAD);
   cr->paint();
   return Gdk::Rectangle(int(left), int(top), int(right - left), int(bottom - top));
@@ -228,8 +206,7 @@ Gdk::Rectangle DefaultSplashView::compose(const GifRect* area) {
 
 bool DefaultSplashView::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   const int width = get_allocated_width(), height = get_allocated_height();
-  const auto frame = currentFrame();
-  if (!frame || frame->get_width() <= 0 || frame->get_height() <= 0 || width <= 0 || height <= 0) {
+  if (!picture_ || width <= 0 || height <= 0) {
     paintColor(cr, backgroundColor_);
     return true;
   }

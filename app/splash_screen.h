@@ -19,6 +19,7 @@ namespace setup_app {
 // The application's animated picture, scaled to cover the whole area (aspect ratio kept, centred,
 // cropped). Without a loadable picture it shows the background colour only. On a screen of scale 2
 // or more it shows the "@2x" file beside the picture at device resolution, when that one loads.
+// A GIF plays with its own frames and delays; any other picture GdkPixbuf reads shows still.
 class DefaultSplashView : public Gtk::DrawingArea {
  public:
   static constexpr char kAsset[] = "assets/splash_animation.gif";
@@ -29,12 +30,14 @@ class DefaultSplashView : public Gtk::DrawingArea {
   // "dir/name@2x.ext" for "dir/name.ext".
   static std::string doubleScalePath(const std::string& path);
 
-  bool hasPicture() const { return static_cast<bool>(animation_); }
-  bool isAnimated() const { return animation_ && !animation_->is_static_image(); }
+  bool hasPicture() const { return static_cast<bool>(picture_); }
+  bool isAnimated() const { return gif_ && gif_->frames().size() > 1; }
   // Device pixels per logical pixel of the loaded picture: 2 for the "@2x" file, else 1.
   int pictureScale() const { return pictureScale_; }
-  // The frame shown now (null without a picture).
-  Glib::RefPtr<Gdk::Pixbuf> currentFrame() const;
+  // The picture as it shows now, at its own size, on the background colour (null without one).
+  Cairo::RefPtr<Cairo::ImageSurface> picture() const { return picture_; }
+  // The frame shown now: 0 for a still picture.
+  std::size_t frameIndex() const { return gif_ ? gif_->current() : 0; }
   // Moves to the animation's next frame, as its timer does, and redraws only what that changes.
   void showNextFrame();
   // Draws the whole picture anew at the next draw instead of what changed since the last one.
@@ -52,30 +55,25 @@ class DefaultSplashView : public Gtk::DrawingArea {
 
  private:
   void load();
-  void startFrames();
+  // Shows the picture in `path`; else says why it cannot.
+  std::optional<std::string> loadFile(const std::string& path);
   void scheduleNextFrame();
   // The picture's placement: cover the area, centred, on whole device pixels.
   struct Placement {
     double x = 0, y = 0, scale = 1;  // scale: view pixels per picture pixel
   };
   Placement placement() const;
+  GifFrames::Canvas canvas() const;
   // Draws `area` of the picture (in its own pixels; all of it when null) into the composed surface,
   // and returns the view's area that this changed.
   Gdk::Rectangle compose(const GifRect* area);
 
-
   std::string path_;
   std::uint32_t backgroundColor_;
   int pictureScale_ = 1;
-  Glib::RefPtr<Gdk::PixbufAnimation> animation_;
-  Glib::RefPtr<Gdk::PixbufAnimationIter> frames_;
-  // Where each frame of the file changes the picture; none for a still picture or another format,
-  // which are then redrawn whole.
-  std::optional<GifFrames> frameAreas_;
-  std::size_t frameIndex_ = 0;
-  // The animation's own clock, moved one frame's delay a step, so that it never skips a frame and
-  // the index above stays that of the frame shown.
-  std::int64_t clockMs_ = 0;
+  // The animation, when the picture is one; its frames are drawn one by one into `picture_`.
+  std::optional<GifFrames> gif_;
+  Cairo::RefPtr<Cairo::ImageSurface> picture_;
   // The view as drawn, at device resolution: each frame paints only its changed area into it.
   Cairo::RefPtr<Cairo::ImageSurface> composed_;
   int composedScale_ = 0;

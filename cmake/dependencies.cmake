@@ -11,6 +11,8 @@ pkg_check_modules(LIBCRYPT REQUIRED IMPORTED_TARGET libxcrypt)
 # Only its version: the transliterator is loaded with dlopen when first needed, not linked.
 pkg_check_modules(ICU_I18N REQUIRED icu-i18n)
 find_package(nlohmann_json 3.10 REQUIRED)
+# giflib has no pkg-config file; CMake's own module finds it.
+find_package(GIF 5 REQUIRED)
 if(BUILD_TESTING)
   find_package(GTest REQUIRED)
 endif()
@@ -22,3 +24,4 @@ add_library(deps::soup ALIAS PkgConfig::SOUP)
 add_library(deps::pwquality ALIAS PkgConfig::PWQUALITY)
 add_library(deps::crypt ALIAS PkgConfig::LIBCRYPT)
 add_library(deps::json ALIAS nlohmann_json::nlohmann_json)
+add_library(deps::gif ALIAS GIF::GIF)

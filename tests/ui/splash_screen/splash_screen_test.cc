@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/binding.h"
@@ -271,9 +272,22 @@ class DefaultSplashViewTest : public ::testing::Test {
   std::unique_ptr<Gtk::Window> window_;
 };
 
-std::vector<std::uint8_t> pixelsOf(const Glib::RefPtr<Gdk::Pixbuf>& frame) {
-  const auto* data = frame->get_pixels();
-  return {data, data + frame->get_byte_length()};
+std::vector<std::uint8_t> readAll(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// The application's animation with garbage in frame `index`'s compressed pixels.
+std::vector<std::uint8_t> brokenAt(std::size_t index) {
+  auto bytes = readAll(sourceAsset());
+  std::string error;
+  const auto gif = GifFrames::parse(bytes, error);
+  EXPECT_TRUE(gif) << error;
+  if (!gif) return {};
+  // After the descriptor (no colour table of its own), the code size and the first block's length.
+  const std::size_t data = gif->frames()[index].offset + 12;
+  for (std::size_t i = data; i < data + bytes[data - 1]; ++i) bytes[i] = 0xFF;
+  return bytes;
 }
 
 // The asset as the program finds it, through the engine's assets folder.
@@ -285,38 +299,30 @@ TEST_F(DefaultSplashViewTest, PlaysTheApplicationAnimationWhileShown) {
   EXPECT_TRUE(view.isAnimated());
   EXPECT_LT(std::filesystem::file_size(sourceAsset()), 300u * 1024);
 
-  const auto before = pixelsOf(view.currentFrame());
-  ASSERT_TRUE(runUntil([&] { return pixelsOf(view.currentFrame()) != before; }, 2s)) << "the frames move on";
+  ASSERT_TRUE(runUntil([&] { return view.frameIndex() >= 3; }, 2s)) << "the frames move on";
 
   // Hidden, it stops: nothing ticks for a picture nobody sees.
   view.hide();
   pumpFor(50ms);
-  const auto hidden = pixelsOf(view.currentFrame());
+  const auto hidden = view.frameIndex();
   pumpFor(300ms);
-  EXPECT_TRUE(pixelsOf(view.currentFrame()) == hidden) << "the animation went on while hidden";
+  EXPECT_EQ(view.frameIndex(), hidden) << "the animation went on while hidden";
 }
 
-// The frame areas come from the file's own image descriptors; anything that is not a whole GIF
-// gives none, so the view redraws whole.
-TEST(GifFrames, ReadsEachFramesAreaAndRefusesWhatIsNotAWholeGif) {
-  const auto frames = GifFrames::readFile(sourceAsset().string());
-  ASSERT_TRUE(frames);
-  EXPECT_EQ(frames->width(), 640);
-  EXPECT_EQ(frames->height(), 452);
-  ASSERT_EQ(frames->frames().size(), 96u);
-  EXPECT_EQ(frames->frames()[1].rect, (GifRect{219, 112, 206, 188}));
-  EXPECT_EQ(frames->changedBetween(0, 1), (GifRect{219, 112, 206, 188}));
-  EXPECT_EQ(frames->changedBetween(95, 0), (GifRect{0, 0, 640, 452})) << "a new loop draws anew";
-
-  std::ifstream file(sourceAsset(), std::ios::binary);
-  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  for (std::size_t cut : {std::size_t{0}, std::size_t{5}, std::size_t{13}, std::size_t{800}, bytes.size() - 1}) {
-    SCOPED_TRACE(cut);
-    EXPECT_FALSE(GifFrames::parse(bytes.data(), cut)) << "a truncated file";
-  }
-  const std::string notGif = "PNG89a and then some bytes";
-  EXPECT_FALSE(GifFrames::parse(reinterpret_cast<const std::uint8_t*>(notGif.data()), notGif.size()));
-  EXPECT_FALSE(GifFrames::parse(bytes.data(), bytes.size(), 10)) << "more frames than allowed";
+// A frame that cannot be decoded ends the animation on the frame before it; the view goes on
+// showing that one.
+TEST_F(DefaultSplashViewTest, StopsOnTheLastGoodFrameOfABrokenAnimation) {
+  const auto path = dir_ / "splash.gif";
+  const auto bytes = brokenAt(4);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  auto& view = show(Gtk::make_managed<DefaultSplashView>(path.string()), 320, 226);
+  ASSERT_TRUE(view.hasPicture());
+  for (int i = 0; i < 10; ++i) view.showNextFrame();
+  EXPECT_EQ(view.frameIndex(), 3u);
+  Snapshot shot(view);
+  EXPECT_NE(shot.at(shot.width() / 2, shot.height() / 2), 0xFFFCFCFCu) << "the picture's centre still shows";
+  pumpFor(100ms);
+  EXPECT_EQ(view.frameIndex(), 3u);
 }
 
 // Each frame of the asset changes a small part of the picture: only that part is redrawn, and
@@ -379,8 +385,7 @@ TEST_F(DefaultSplashViewTest, NoSvgStackWhileTheSplashShows) {
   window_->add(*screen);
   window_->show_all();
   auto& view = dynamic_cast<DefaultSplashView&>(screen->splashContent());
-  const auto before = pixelsOf(view.currentFrame());
-  ASSERT_TRUE(runUntil([&] { return pixelsOf(view.currentFrame()) != before; }, 2s));
+  ASSERT_TRUE(runUntil([&] { return view.frameIndex() >= 2; }, 2s));
   Snapshot shot(*window_, window_->get_scale_factor());
   std::ifstream maps("/proc/self/maps");
   std::string line;
@@ -484,18 +489,26 @@ TEST_F(DefaultSplashViewTest, FallsBackToThePlainPictureWithoutAGoodDoubleScaleO
 TEST_F(DefaultSplashViewTest, ShowsTheBackgroundWhenThePictureCannotBeLoaded) {
   struct Case {
     const char* name;
-    std::optional<std::string> content;  // none: no file at all
+    std::optional<std::vector<std::uint8_t>> content;  // none: no file at all
   };
-  for (const Case& c :
-       {Case{"missing", std::nullopt}, Case{"empty", ""}, Case{"not a picture", "GIF89a, or so it says"}}) {
+  const auto text = [](std::string_view t) { return std::vector<std::uint8_t>(t.begin(), t.end()); };
+  auto huge = readAll(sourceAsset());
+  ASSERT_GT(huge.size(), 10u);
+  huge[6] = huge[7] = huge[8] = huge[9] = 0xFF;  // a 65535x65535 picture
+  for (const Case& c : {Case{"missing", std::nullopt}, Case{"empty", text("")},
+                        Case{"not a picture", text("GIF89a, or so it says")}, Case{"a huge GIF", huge},
+                        Case{"garbage in the first frame", brokenAt(0)}}) {
     SCOPED_TRACE(c.name);
     const auto path = dir_ / "splash.gif";
     std::filesystem::remove(path);
-    if (c.content) std::ofstream(path) << *c.content;
+    if (c.content)
+      std::ofstream(path, std::ios::binary)
+          .write(reinterpret_cast<const char*>(c.content->data()), std::streamsize(c.content->size()));
 
     auto& view = show(Gtk::make_managed<DefaultSplashView>(path.string()), 200, 150);
     EXPECT_FALSE(view.hasPicture());
-    EXPECT_FALSE(view.currentFrame());
+    EXPECT_FALSE(view.picture());
+    EXPECT_FALSE(view.isAnimated());
     Snapshot shot(view);
     EXPECT_EQ(shot.at(shot.width() / 2, shot.height() / 2), 0xFFFCFCFCu);
     EXPECT_EQ(shot.at(0, 0), 0xFFFCFCFCu);
