@@ -193,17 +193,18 @@ bool GifFrames::isGifFile(const std::string& path) {
   return std::memcmp(magic, "GIF87a", 6) == 0 || std::memcmp(magic, "GIF89a", 6) == 0;
 }
 
-const std::vector<std::uint8_t>* GifFrames::raster(std::size_t index, std::string& error) {
-  if (!kept_[index].empty()) return &kept_[index];
+const GifFrames::Runs* GifFrames::runs(std::size_t index, std::string& error) {
+  if (kept_[index]) return &*kept_[index];
   const Frame& frame = frames_[index];
-  const std::size_t width = frame.rect.width, height = frame.rect.height;
-  const bool keep = width * height <= keptBudget_;
-  std::vector<std::uint8_t>& out = keep ? kept_[index] : scratch_;
+  const std::size_t width = frame.rect.width, height = frame.rect.height, area = width * height;
   const auto fail = [&](int code) {
     error = "frame " + std::to_string(index) + ": " + describe(code);
-    out = {};
     return nullptr;
   };
+  if (rasterSize_ < area) {
+    raster_ = std::make_unique_for_overwrite<std::uint8_t[]>(area);
+    rasterSize_ = area;
+  }
   // A handle of its own for each frame, started at the frame's descriptor: the file was walked
   // once already, and giflib keeps a record of every descriptor a handle reads.
   Source source{bytes_.data(), bytes_.size()};
@@ -215,74 +216,165 @@ const std::vector<std::uint8_t>* GifFrames::raster(std::size_t index, std::strin
   if (DGifGetRecordType(file.get(), &type) == GIF_ERROR || type != IMAGE_DESC_RECORD_TYPE ||
       DGifGetImageDesc(file.get()) == GIF_ERROR)
     return fail(file->Error ? file->Error : D_GIF_ERR_NO_IMAG_DSCR);
-  out.resize(width * height);
   // Interlaced rows come in four passes: every 8th from 0, every 8th from 4, every 4th from 2,
   // every 2nd from 1.
+  // Others in one call: rows follow each other in the raster as in the file.
   static constexpr int kFirst[] = {0, 4, 2, 1}, kStep[] = {8, 8, 4, 2};
-  const int passes = frame.interlaced ? 4 : 1;
-  for (int pass = 0; pass < passes; ++pass) {
-    const int first = frame.interlaced ? kFirst[pass] : 0, step = frame.interlaced ? kStep[pass] : 1;
-    for (std::size_t row = first; row < height; row += step) {
-      if (DGifGetLine(file.get(), out.data() + row * width, static_cast<int>(width)) == GIF_ERROR)
-        return fail(file->Error);
+  if (!frame.interlaced) {
+    if (DGifGetLine(file.get(), raster_.get(), static_cast<int>(area)) == GIF_ERROR) return fail(file->Error);
+  } else {
+    for (int pass = 0; pass < 4; ++pass) {
+      for (std::size_t row = kFirst[pass]; row < height; row += kStep[pass]) {
+        if (DGifGetLine(file.get(), raster_.get() + row * width, static_cast<int>(width)) == GIF_ERROR)
+          return fail(file->Error);
+      }
     }
   }
-  if (keep) keptBudget_ -= width * height;
-  return &out;
+  // Kept as runs of the pixels that are not transparent: a frame that changes a few pixels of its
+  // rectangle keeps only those, and drawing it again touches only those. Short transparent gaps
+  // stay inside a run, which is cheaper than starting a new one.
+  Runs out;
+  constexpr std::size_t kGap = 4;
+  const int transparent = frame.transparent;
+  for (std::size_t y = 0; y < height; ++y) {
+    const std::uint8_t* row = raster_.get() + y * width;
+    std::size_t x = 0;
+    while (x < width) {
+      while (x < width && row[x] == transparent) ++x;
+      if (x == width) break;
+      std::size_t end = x + 1, gap = 0;
+      for (std::size_t i = x + 1; i < width && gap < kGap; ++i) {
+        if (row[i] == transparent) {
+          ++gap;
+        } else {
+          gap = 0;
+          end = i + 1;
+        }
+      }
+      out.runs.push_back({static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y),
+                          static_cast<std::uint16_t>(end - x), static_cast<std::uint32_t>(out.indices.size())});
+      out.indices.insert(out.indices.end(), row + x, row + end);
+      x = end;
+    }
+  }
+  const std::size_t size = out.runs.size() * sizeof(Run) + out.indices.size();
+  if (size <= keptBudget_) {
+    keptBudget_ -= size;
+    keptBytes_ += size;
+    out.runs.shrink_to_fit();
+    out.indices.shrink_to_fit();
+    kept_[index] = std::move(out);
+    return &*kept_[index];
+  }
+  passing_ = std::move(out);
+  return &passing_;
 }
 
-void GifFrames::paint(const Canvas& canvas, std::size_t index, const std::vector<std::uint8_t>& indices) const {
+namespace {
+
+std::uint32_t* rowOf(const GifFrames::Canvas& canvas, int y) {
+  return reinterpret_cast<std::uint32_t*>(canvas.data + std::size_t(y) * canvas.stride);
+}
+
+}  // namespace
+
+// Each of these writes a rectangle's pixels and, with `track`, marks the tiles where a pixel
+// took another value: most of a frame's rectangle is the same as before it.
+template <class Value>
+void GifFrames::write(const Canvas& canvas, const GifRect& rect, bool track, Value value) {
+  for (int y = rect.y; y < rect.y + rect.height; ++y) {
+    std::uint32_t* out = rowOf(canvas, y);
+    std::uint8_t* dirty = dirty_.data() + std::size_t(y / kTile) * tilesAcross_;
+    for (int x = rect.x; x < rect.x + rect.width;) {
+      const int end = std::min(rect.x + rect.width, (x / kTile + 1) * kTile);
+      std::uint32_t differs = 0;
+      for (; x < end; ++x) {
+        const std::uint32_t v = value(x, y, out[x]);
+        differs |= v ^ out[x];
+        out[x] = v;
+      }
+      if (track) dirty[(end - 1) / kTile] |= differs != 0;
+    }
+  }
+}
+
+void GifFrames::paint(const Canvas& canvas, std::size_t index, const Runs& runs, bool track) {
   const Frame& frame = frames_[index];
   const auto& palette = palettes_[frame.palette];
-  const int transparent = frame.transparent;
-  const std::uint8_t* in = indices.data();
-  for (int row = 0; row < frame.rect.height; ++row, in += frame.rect.width) {
-    auto* out = reinterpret_cast<std::uint32_t*>(canvas.data + std::size_t(frame.rect.y + row) * canvas.stride) +
-                frame.rect.x;
-    if (transparent < 0) {
-      for (int i = 0; i < frame.rect.width; ++i) out[i] = palette[in[i]];
-    } else {
-      for (int i = 0; i < frame.rect.width; ++i)
-        if (in[i] != transparent) out[i] = palette[in[i]];
+  const int transparent = frame.transparent;  // -1, which no index equals, for none
+  for (const Run& run : runs.runs) {
+    const int y = frame.rect.y + run.y;
+    std::uint32_t* out = rowOf(canvas, y);
+    std::uint8_t* dirty = dirty_.data() + std::size_t(y / kTile) * tilesAcross_;
+    const std::uint8_t* in = runs.indices.data() + run.from;
+    for (int x = frame.rect.x + run.x, end = x + run.length; x < end;) {
+      const int stop = std::min(end, (x / kTile + 1) * kTile);
+      std::uint32_t differs = 0;
+      for (; x < stop; ++x, ++in) {
+        const int i = *in;
+        const std::uint32_t v = i == transparent ? out[x] : palette[i];
+        differs |= v ^ out[x];
+        out[x] = v;
+      }
+      if (track) dirty[(stop - 1) / kTile] |= differs != 0;
     }
   }
 }
 
-void GifFrames::fill(const Canvas& canvas, const GifRect& rect, std::uint32_t colour) const {
-  for (int row = rect.y; row < rect.y + rect.height; ++row) {
-    auto* out = reinterpret_cast<std::uint32_t*>(canvas.data + std::size_t(row) * canvas.stride) + rect.x;
-    std::fill(out, out + rect.width, colour);
+void GifFrames::fill(const Canvas& canvas, const GifRect& rect, std::uint32_t colour, bool track) {
+  write(canvas, rect, track, [colour](int, int, std::uint32_t) { return colour; });
+}
+
+void GifFrames::save(const Canvas& canvas, const GifRect& rect) {
+  saved_.resize(std::size_t(rect.width) * rect.height);
+  std::uint32_t* kept = saved_.data();
+  for (int y = rect.y; y < rect.y + rect.height; ++y, kept += rect.width) {
+    const std::uint32_t* pixels = rowOf(canvas, y) + rect.x;
+    std::copy(pixels, pixels + rect.width, kept);
   }
 }
 
-void GifFrames::copy(const Canvas& canvas, const GifRect& rect, bool save) {
-  saved_.resize(std::size_t(rect.width) * rect.height);
-  std::uint32_t* kept = saved_.data();
-  for (int row = rect.y; row < rect.y + rect.height; ++row, kept += rect.width) {
-    auto* pixels = reinterpret_cast<std::uint32_t*>(canvas.data + std::size_t(row) * canvas.stride) + rect.x;
-    if (save)
-      std::copy(pixels, pixels + rect.width, kept);
-    else
-      std::copy(kept, kept + rect.width, pixels);
+void GifFrames::restore(const Canvas& canvas, const GifRect& rect) {
+  write(canvas, rect, true, [&](int x, int y, std::uint32_t) {
+    return saved_[std::size_t(y - rect.y) * rect.width + (x - rect.x)];
+  });
+}
+
+void GifFrames::collect(const GifRect& area, std::vector<GifRect>& out) {
+  // Runs of marked tiles, a row of tiles after the other, unmarked again on the way.
+  for (int ty = area.y / kTile; ty <= (area.y + area.height - 1) / kTile; ++ty) {
+    std::uint8_t* dirty = dirty_.data() + std::size_t(ty) * tilesAcross_;
+    const int last = (area.x + area.width - 1) / kTile;
+    for (int tx = area.x / kTile; tx <= last; ++tx) {
+      if (!dirty[tx]) continue;
+      int end = tx;
+      while (end <= last && dirty[end]) dirty[end++] = 0;
+      const int x = tx * kTile, y = ty * kTile;
+      out.push_back({x, y, std::min(end * kTile, width_) - x, std::min(y + kTile, height_) - y});
+      tx = end;
+    }
   }
 }
 
 bool GifFrames::drawFirst(const Canvas& canvas, std::string& error) {
   error.clear();
-  const auto* indices = raster(0, error);
-  if (!indices) return false;
-  fill(canvas, {0, 0, width_, height_}, canvas.clear);
+  const Runs* first = runs(0, error);
+  if (!first) return false;
+  tilesAcross_ = (width_ + kTile - 1) / kTile;
+  dirty_.assign(std::size_t(tilesAcross_) * ((height_ + kTile - 1) / kTile), 0);
+  fill(canvas, {0, 0, width_, height_}, canvas.clear, false);
   current_ = 0;
   playsDone_ = 0;
   drawn_ = true;
   stopped_ = false;
-  if (frames_[0].disposal == Disposal::previous) copy(canvas, frames_[0].rect, true);
-  paint(canvas, 0, *indices);
+  if (frames_[0].disposal == Disposal::previous) save(canvas, frames_[0].rect);
+  paint(canvas, 0, *first, false);
   return true;
 }
 
-bool GifFrames::drawNext(const Canvas& canvas, GifRect& changed, std::string& error) {
+bool GifFrames::drawNext(const Canvas& canvas, std::vector<GifRect>& changed, std::string& error) {
   error.clear();
+  changed.clear();
   if (delayMs() < 0) return false;
   const std::size_t next = current_ + 1 < frames_.size() ? current_ + 1 : 0;
   // The last frame of the last play stays for its delay, as any other, and then for good.
@@ -291,8 +383,8 @@ bool GifFrames::drawNext(const Canvas& canvas, GifRect& changed, std::string& er
     return false;
   }
   // Decoded before anything is touched, so that a broken frame leaves the picture as it was.
-  const auto* indices = raster(next, error);
-  if (!indices) {
+  const Runs* pixels = runs(next, error);
+  if (!pixels) {
     stopped_ = true;
     return false;
   }
@@ -301,20 +393,24 @@ bool GifFrames::drawNext(const Canvas& canvas, GifRect& changed, std::string& er
   if (next == 0) {
     // Each play starts on a clear picture.
     ++playsDone_;
-    changed = {0, 0, width_, height_};
-    fill(canvas, changed, canvas.clear);
+    const GifRect whole{0, 0, width_, height_};
+    fill(canvas, whole, canvas.clear, false);
+    if (coming.disposal == Disposal::previous) save(canvas, coming.rect);
+    paint(canvas, 0, *pixels, false);
+    changed.push_back(whole);
   } else {
-    changed = coming.rect;
-    if (shown.disposal == Disposal::background) {
-      fill(canvas, shown.rect, canvas.clear);
-      changed = unite(changed, shown.rect);
-    } else if (shown.disposal == Disposal::previous) {
-      copy(canvas, shown.rect, false);
-      changed = unite(changed, shown.rect);
+    GifRect area = coming.rect;
+    if (shown.disposal != Disposal::keep) {
+      if (shown.disposal == Disposal::background)
+        fill(canvas, shown.rect, canvas.clear, true);
+      else
+        restore(canvas, shown.rect);
+      area = unite(area, shown.rect);
     }
+    if (coming.disposal == Disposal::previous) save(canvas, coming.rect);
+    paint(canvas, next, *pixels, true);
+    collect(area, changed);
   }
-  if (coming.disposal == Disposal::previous) copy(canvas, coming.rect, true);
-  paint(canvas, next, *indices);
   current_ = next;
   return true;
 }

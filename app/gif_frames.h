@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,8 +25,8 @@ struct GifLimits {
   int maxSide = 4096;
   std::size_t maxPixels = std::size_t{1} << 23;  // a 3840x2160 picture still fits
   std::size_t maxFrames = 1024;
-  // Decoded frames (a byte a pixel) kept for the loops after the first; past this budget a
-  // frame is decoded again each time it comes.
+  // Decoded frames kept for the loops after the first (the pixels that are not transparent, a
+  // byte each); past this budget a frame is decoded again each time it comes.
   std::size_t keptBytes = 6u << 20;
 };
 
@@ -74,10 +75,12 @@ class GifFrames {
   // cannot be decoded.
   bool drawFirst(const Canvas& canvas, std::string& error);
   // Draws the frame after the one drawn last (after the last, the first one again on a cleared
-  // canvas) and gives the area of the picture that this changed. False when the last play is
-  // over (`error` empty) or the frame cannot be decoded (`error` says why); the canvas then holds
-  // the frame drawn before.
-  bool drawNext(const Canvas& canvas, GifRect& changed, std::string& error);
+  // canvas) and gives rectangles of the picture that hold every pixel this changed. False when
+  // the last play is over (`error` empty) or the frame cannot be decoded (`error` says why); the
+  // canvas then holds the frame drawn before.
+  bool drawNext(const Canvas& canvas, std::vector<GifRect>& changed, std::string& error);
+  // The memory that the decoded frames kept for the next loops take.
+  std::size_t keptBytes() const { return keptBytes_; }
   // The frame drawn last.
   std::size_t current() const { return current_; }
   // How long the frame drawn last stays, in milliseconds; -1 once the animation has stopped (or
@@ -85,21 +88,43 @@ class GifFrames {
   int delayMs() const;
 
  private:
-  const std::vector<std::uint8_t>* raster(std::size_t index, std::string& error);
-  void paint(const Canvas& canvas, std::size_t index, const std::vector<std::uint8_t>& indices) const;
-  void fill(const Canvas& canvas, const GifRect& rect, std::uint32_t colour) const;
-  // Keeps the pixels under `rect` (save), or puts the kept ones back.
-  void copy(const Canvas& canvas, const GifRect& rect, bool save);
+  // Changes are found in squares of this many pixels.
+  static constexpr int kTile = 8;
+
+  // A frame's pixels that are not transparent, as runs along its rows.
+  struct Run {
+    std::uint16_t x = 0, y = 0, length = 0;  // in the frame's rectangle
+    std::uint32_t from = 0;                  // in `indices`
+  };
+  struct Runs {
+    std::vector<Run> runs;
+    std::vector<std::uint8_t> indices;
+  };
+  // The frame decoded; null when it cannot be.
+  const Runs* runs(std::size_t index, std::string& error);
+  template <class Value>
+  void write(const Canvas& canvas, const GifRect& rect, bool track, Value value);
+  void paint(const Canvas& canvas, std::size_t index, const Runs& runs, bool track);
+  void fill(const Canvas& canvas, const GifRect& rect, std::uint32_t colour, bool track);
+  // Keeps the pixels under `rect`, or puts the kept ones back.
+  void save(const Canvas& canvas, const GifRect& rect);
+  void restore(const Canvas& canvas, const GifRect& rect);
+  // The marked tiles within `area` as rectangles, unmarked.
+  void collect(const GifRect& area, std::vector<GifRect>& out);
 
   std::vector<std::uint8_t> bytes_;
   int width_ = 0, height_ = 0;
   int plays_ = 1;
   std::vector<Frame> frames_;
   std::vector<std::array<std::uint32_t, 256>> palettes_;
-  std::size_t keptBudget_ = 0;
-  std::vector<std::vector<std::uint8_t>> kept_;  // by frame; empty where not kept
-  std::vector<std::uint8_t> scratch_;             // a frame that is not kept
-  std::vector<std::uint32_t> saved_;              // under a frame that goes back to what was there
+  std::size_t keptBudget_ = 0, keptBytes_ = 0;
+  std::vector<std::optional<Runs>> kept_;  // by frame; none where not kept
+  Runs passing_;                           // the frame drawn now when it is not kept
+  std::unique_ptr<std::uint8_t[]> raster_;  // the frame being decoded
+  std::size_t rasterSize_ = 0;
+  std::vector<std::uint32_t> saved_;  // under a frame that goes back to what was there
+  std::vector<std::uint8_t> dirty_;   // a flag a tile, rows of tilesAcross_
+  int tilesAcross_ = 0;
   std::size_t current_ = 0;
   int playsDone_ = 0;
   bool drawn_ = false;

@@ -50,7 +50,6 @@ void DefaultSplashView::load() {
   frameTimer_.disconnect();
   gif_.reset();
   picture_.clear();
-  composedValid_ = false;
   pictureScale_ = 1;
   if (get_scale_factor() >= 2) {
     const std::string sharp = doubleScalePath(path_);
@@ -140,24 +139,17 @@ void DefaultSplashView::scheduleNextFrame() {
 
 void DefaultSplashView::showNextFrame() {
   if (!gif_ || !picture_) return;
-  GifRect area;
   std::string error;
   picture_->flush();
-  const bool drawn = gif_->drawNext(canvas(), area, error);
+  const bool drawn = gif_->drawNext(canvas(), changed_, error);
   if (!drawn) {
     // The picture keeps the last good frame, and nothing ticks any more.
     if (!error.empty()) log().error("The splash animation stops: " + error);
     return;
   }
-  picture_->mark_dirty(area.x, area.y, area.width, area.height);
-  if (!composedValid_) {
-    lastDamage_ = Gdk::Rectangle(0, 0, get_allocated_width(), get_allocated_height());
-    queue_draw();
-    return;
-  }
-  lastDamage_ = compose(&area);
-  if (lastDamage_.get_width() > 0 && lastDamage_.get_height() > 0)
-    queue_draw_area(lastDamage_.get_x(), lastDamage_.get_y(), lastDamage_.get_width(), lastDamage_.get_height());
+  picture_->mark_dirty();
+  lastDamage_ = damageOf(changed_);
+  if (!lastDamage_->empty()) queue_draw_region(lastDamage_);
 }
 
 DefaultSplashView::Placement DefaultSplashView::placement() const {
@@ -173,35 +165,22 @@ DefaultSplashView::Placement DefaultSplashView::placement() const {
   return {snap((width - pictureWidth * cover) / 2), snap((height - pictureHeight * cover) / 2), cover / ps};
 }
 
-Gdk::Rectangle DefaultSplashView::compose(const GifRect* area) {
+Cairo::RefPtr<Cairo::Region> DefaultSplashView::damageOf(const std::vector<GifRect>& areas) const {
   const int width = get_allocated_width(), height = get_allocated_height();
-  if (!composed_ || !picture_) return {};
-  auto cr = Cairo::Context::create(composed_);
+  auto region = Cairo::Region::create();
+  if (!picture_) return region;
   const Placement at = placement();
-  // The clip, in view pixels: the changed area and a margin where the filter blends the changed
-  // pixels into their neighbours (about one picture pixel and one device pixel).
-  double left = 0, top = 0, right = width, bottom = height;
-  if (area) {
-    const double margin = 2 * at.scale + 2;
-    left = std::max(0.0, std::floor(at.x + area->x * at.scale - margin));
-    top = std::max(0.0, std::floor(at.y + area->y * at.scale - margin));
-    right = std::min(double(width), std::ceil(at.x + (area->x + area->width) * at.scale + margin));
-    bottom = std::min(double(height), std::ceil(at.y + (area->y + area->height) * at.scale + margin));
-    if (right <= left || bottom <= top) return {};
+  // Each area in view pixels, with a margin where the filter blends the changed pixels into
+  // their neighbours (about one picture pixel and one device pixel).
+  const double margin = std::ceil(at.scale) + 2;
+  for (const GifRect& area : areas) {
+    const int left = std::max(0, int(std::floor(at.x + area.x * at.scale - margin)));
+    const int top = std::max(0, int(std::floor(at.y + area.y * at.scale - margin)));
+    const int right = std::min(width, int(std::ceil(at.x + (area.x + area.width) * at.scale + margin)));
+    const int bottom = std::min(height, int(std::ceil(at.y + (area.y + area.height) * at.scale + margin)));
+    if (right > left && bottom > top) region->do_union(Cairo::RectangleInt{left, top, right - left, bottom - top});
   }
-  cr->rectangle(left, top, right - left, bottom - top);
-  cr->clip();
-  // The picture holds the background already and covers the whole view: a plain copy, scaled.
-  cr->set_operator(Cairo::OPERATOR_SOURCE);
-  cr->translate(at.x, at.y);
-  cr->scale(at.scale, at.scale);
-  cr->set_source(picture_, 0, 0);
-  cairo_pattern_t* source = cairo_get_source(cr->cobj());
-  cairo_pattern_set_filter(source, CAIRO_FILTER_GOOD);
-  // No faint seam where the picture ends.
-  cairo_pattern_set_extend(source, CAIRO_EXTEND_PAD);
-  cr->paint();
-  return Gdk::Rectangle(int(left), int(top), int(right - left), int(bottom - top));
+  return region;
 }
 
 bool DefaultSplashView::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
@@ -210,19 +189,20 @@ bool DefaultSplashView::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     paintColor(cr, backgroundColor_);
     return true;
   }
-  const int device = std::max(1, get_scale_factor());
-  if (!composed_ || composedScale_ != device || composed_->get_width() != width * device ||
-      composed_->get_height() != height * device) {
-    composed_ = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, width * device, height * device);
-    cairo_surface_set_device_scale(composed_->cobj(), device, device);
-    composedScale_ = device;
-    composedValid_ = false;
-  }
-  if (!composedValid_) {
-    compose(nullptr);
-    composedValid_ = true;
-  }
-  cr->set_source(composed_, 0, 0);
+  // Straight from the picture, scaled, within what GTK asks to redraw: after the first frame that
+  // is a frame's changed area. The picture holds the background already and covers the whole
+  // view, so an opaque one is a plain copy.
+  const Placement at = placement();
+  cr->rectangle(0, 0, width, height);
+  cr->clip();
+  if (opaque()) cr->set_operator(Cairo::OPERATOR_SOURCE);
+  cr->translate(at.x, at.y);
+  cr->scale(at.scale, at.scale);
+  cr->set_source(picture_, 0, 0);
+  cairo_pattern_t* source = cairo_get_source(cr->cobj());
+  cairo_pattern_set_filter(source, CAIRO_FILTER_GOOD);
+  // No faint seam where the picture ends.
+  cairo_pattern_set_extend(source, CAIRO_EXTEND_PAD);
   cr->paint();
   return true;
 }

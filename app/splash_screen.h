@@ -38,15 +38,11 @@ class DefaultSplashView : public Gtk::DrawingArea {
   Cairo::RefPtr<Cairo::ImageSurface> picture() const { return picture_; }
   // The frame shown now: 0 for a still picture.
   std::size_t frameIndex() const { return gif_ ? gif_->current() : 0; }
-  // Moves to the animation's next frame, as its timer does, and redraws only what that changes.
+  // Moves to the animation's next frame, as its timer does, and redraws only what that changes
+  // (the window keeps the rest as it was drawn).
   void showNextFrame();
-  // Draws the whole picture anew at the next draw instead of what changed since the last one.
-  void redrawWhole() {
-    composedValid_ = false;
-    queue_draw();
-  }
   // The area, in the view's pixels, that the last frame change asked to redraw (empty before one).
-  Gdk::Rectangle lastDamage() const { return lastDamage_; }
+  Cairo::RefPtr<const Cairo::Region> lastDamage() const { return lastDamage_; }
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
@@ -64,9 +60,9 @@ class DefaultSplashView : public Gtk::DrawingArea {
   };
   Placement placement() const;
   GifFrames::Canvas canvas() const;
-  // Draws `area` of the picture (in its own pixels; all of it when null) into the composed surface,
-  // and returns the view's area that this changed.
-  Gdk::Rectangle compose(const GifRect* area);
+  bool opaque() const { return (backgroundColor_ >> 24) == 0xFF; }
+  // The view's area that shows `areas` of the picture (in its own pixels).
+  Cairo::RefPtr<Cairo::Region> damageOf(const std::vector<GifRect>& areas) const;
 
   std::string path_;
   std::uint32_t backgroundColor_;
@@ -74,11 +70,8 @@ class DefaultSplashView : public Gtk::DrawingArea {
   // The animation, when the picture is one; its frames are drawn one by one into `picture_`.
   std::optional<GifFrames> gif_;
   Cairo::RefPtr<Cairo::ImageSurface> picture_;
-  // The view as drawn, at device resolution: each frame paints only its changed area into it.
-  Cairo::RefPtr<Cairo::ImageSurface> composed_;
-  int composedScale_ = 0;
-  bool composedValid_ = false;
-  Gdk::Rectangle lastDamage_;
+  Cairo::RefPtr<Cairo::Region> lastDamage_ = Cairo::Region::create();
+  std::vector<GifRect> changed_;  // by the last frame, kept to spare an allocation a frame
   sigc::connection frameTimer_;  // runs only while mapped: a hidden splash costs nothing
 };
 

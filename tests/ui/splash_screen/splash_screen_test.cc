@@ -49,6 +49,17 @@ class Snapshot {
     gtk_widget_draw(widget.gobj(), cr->cobj());
     surface_->flush();
   }
+  // Draws the widget again within `area` only, as a window that keeps the rest does.
+  void redraw(Gtk::Widget& widget, const Cairo::RefPtr<const Cairo::Region>& area) {
+    auto cr = Cairo::Context::create(surface_);
+    for (int i = 0; i < area->get_num_rectangles(); ++i) {
+      const auto r = area->get_rectangle(i);
+      cr->rectangle(r.x, r.y, r.width, r.height);
+    }
+    cr->clip();
+    gtk_widget_draw(widget.gobj(), cr->cobj());
+    surface_->flush();
+  }
   std::uint32_t at(int x, int y) const {
     return *reinterpret_cast<const std::uint32_t*>(surface_->get_data() + y * surface_->get_stride() + x * 4);
   }
@@ -325,17 +336,18 @@ TEST_F(DefaultSplashViewTest, StopsOnTheLastGoodFrameOfABrokenAnimation) {
   EXPECT_EQ(view.frameIndex(), 3u);
 }
 
-// Each frame of the asset changes a small part of the picture: only that part is redrawn, and
-// what the view then shows is what a whole redraw of the same frame shows.
+// Each frame of the asset changes a small part of the picture: only that part is redrawn, and a
+// window that keeps what was drawn before then shows what a whole redraw of the frame shows.
 TEST_F(DefaultSplashViewTest, EachFrameRedrawsOnlyWhatItChanges) {
   ASSERT_TRUE(std::filesystem::exists(sourceAsset())) << sourceAsset();
-  auto& view = show(Gtk::make_managed<DefaultSplashView>(sourceAsset().string()), 480, 340);
+  // Larger than the picture: scaled up, the filter blends each changed pixel into its neighbours.
+  auto& view = show(Gtk::make_managed<DefaultSplashView>(sourceAsset().string()), 800, 566);
   ASSERT_TRUE(view.isAnimated());
   const int width = view.get_allocated_width(), height = view.get_allocated_height();
+  ASSERT_EQ(width, 800);
   const int scale = view.get_scale_factor();
+  Snapshot incremental(view, scale);  // the window, drawn whole once
   const auto sameAsWholeRedraw = [&] {
-    Snapshot incremental(view, scale);
-    view.redrawWhole();
     Snapshot whole(view, scale);
     // Filtering a part may round a channel the other way than filtering the whole.
     int differing = 0, most = 0;
@@ -350,17 +362,20 @@ TEST_F(DefaultSplashViewTest, EachFrameRedrawsOnlyWhatItChanges) {
     if (differing == 0) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << differing << " pixels differ from a whole redraw, by up to " << most;
   };
-  Snapshot drawn(view, scale);  // the first whole draw
   int largest = 0, whole = 0;
   for (int frame = 1; frame <= 100; ++frame) {
     view.showNextFrame();
-    const Gdk::Rectangle damage = view.lastDamage();
+    const auto damage = view.lastDamage();
+    incremental.redraw(view, damage);
+    int area = 0;
+    for (int i = 0; i < damage->get_num_rectangles(); ++i)
+      area += damage->get_rectangle(i).width * damage->get_rectangle(i).height;
     // Once a loop the first frame comes again and draws the picture anew.
-    const bool drawnWhole = damage.get_width() * damage.get_height() == width * height;
+    const bool drawnWhole = area == width * height;
     if (drawnWhole)
       ++whole;
     else
-      largest = std::max(largest, damage.get_width() * damage.get_height());
+      largest = std::max(largest, area);
     if (frame % 9 == 0 || drawnWhole) {
       SCOPED_TRACE(frame);
       EXPECT_TRUE(sameAsWholeRedraw());
@@ -369,7 +384,8 @@ TEST_F(DefaultSplashViewTest, EachFrameRedrawsOnlyWhatItChanges) {
   EXPECT_GE(whole, 1);
   EXPECT_LE(whole, 2) << "96 frames a loop";
   EXPECT_GT(largest, 0);
-  EXPECT_LT(largest, width * height / 6) << "a frame redrew " << largest << " of " << width * height << " pixels";
+  // A frame's rectangle covers an eighth of the picture, but only a few of its pixels change.
+  EXPECT_LT(largest, width * height / 25) << "a frame redrew " << largest << " of " << width * height << " pixels";
 }
 
 // Run on its own by CTest, in a process that has drawn nothing else: the splash screen with the

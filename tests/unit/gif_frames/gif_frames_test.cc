@@ -184,8 +184,9 @@ struct Picture {
 }
 
 // Plays `bytes` beside GdkPixbuf for `steps` frames or until both stop: the same pixels and the
-// same delay at every frame, and every pixel that changes lies in the area said to change.
-void playsAsGdkPixbuf(const std::vector<std::uint8_t>& bytes, int steps) {
+// same delay at every frame, and every pixel that changes lies in the areas said to change (whose
+// size is added to `changedArea`).
+void playsAsGdkPixbuf(const std::vector<std::uint8_t>& bytes, int steps, std::size_t& changedArea) {
   std::string error;
   auto gif = GifFrames::parse(bytes, error);
   ASSERT_TRUE(gif) << error;
@@ -198,7 +199,7 @@ void playsAsGdkPixbuf(const std::vector<std::uint8_t>& bytes, int steps) {
     ASSERT_EQ(gif->delayMs(), oracle.delay());
     if (oracle.delay() < 0) return;
     const auto before = picture.pixels;
-    GifRect changed;
+    std::vector<GifRect> changed;
     const bool drawn = gif->drawNext(picture.canvas(), changed, error);
     oracle.advance();
     if (!drawn) {
@@ -209,12 +210,17 @@ void playsAsGdkPixbuf(const std::vector<std::uint8_t>& bytes, int steps) {
       EXPECT_TRUE(samePixels(picture.pixels, oracle.pixels(), picture.width));
       return;
     }
+    std::vector<bool> inside(before.size());
+    for (const GifRect& r : changed) {
+      ASSERT_TRUE(r.x >= 0 && r.y >= 0 && r.width > 0 && r.height > 0 && r.x + r.width <= gif->width() &&
+                  r.y + r.height <= gif->height());
+      for (int y = r.y; y < r.y + r.height; ++y)
+        for (int x = r.x; x < r.x + r.width; ++x) inside[std::size_t(y) * picture.width + x] = true;
+    }
     for (std::size_t i = 0; i < before.size(); ++i) {
-      const int x = int(i) % picture.width, y = int(i) / picture.width;
-      const bool inside = x >= changed.x && x < changed.x + changed.width && y >= changed.y && y < changed.y + changed.height;
-      if (!inside) {
-        ASSERT_EQ(before[i], picture.pixels[i]) << "a change at " << x << "," << y << " outside the area";
-      }
+      if (before[i] != picture.pixels[i] && !inside[i])
+        FAIL() << "a change at " << i % picture.width << "," << i / picture.width << " outside the areas";
+      changedArea += inside[i];
     }
   }
 }
@@ -223,7 +229,7 @@ TEST(GifFrames, PlaysTheApplicationsAnimationAsGdkPixbufDoes) {
   const auto bytes = readAll(asset());
   ASSERT_FALSE(bytes.empty()) << asset();
   std::string error;
-  const auto gif = GifFrames::parse(bytes, error);
+  auto gif = GifFrames::parse(bytes, error);
   ASSERT_TRUE(gif) << error;
   EXPECT_EQ(gif->width(), 640);
   EXPECT_EQ(gif->height(), 452);
@@ -231,7 +237,18 @@ TEST(GifFrames, PlaysTheApplicationsAnimationAsGdkPixbufDoes) {
   EXPECT_EQ(gif->plays(), 0);
   EXPECT_EQ(gif->frames()[1].rect, (GifRect{219, 112, 206, 188}));
   // Every frame of a loop, and into the next: the first frame again, on a clear picture.
-  playsAsGdkPixbuf(bytes, 100);
+  std::size_t changed = 0, rectangles = 0;
+  playsAsGdkPixbuf(bytes, 100, changed);
+  for (const auto& frame : gif->frames()) rectangles += std::size_t(frame.rect.width) * frame.rect.height;
+  // The frames' rectangles hold mostly pixels that stay as they were: those are not redrawn, and
+  // not kept for the next loops either.
+  EXPECT_LT(changed, rectangles / 4);
+  Picture picture(gif->width(), gif->height());
+  ASSERT_TRUE(gif->drawFirst(picture.canvas(), error));
+  std::vector<GifRect> areas;
+  for (std::size_t i = 1; i < gif->frames().size(); ++i) ASSERT_TRUE(gif->drawNext(picture.canvas(), areas, error));
+  EXPECT_GT(gif->keptBytes(), 0u);
+  EXPECT_LT(gif->keptBytes(), rectangles / 4);
 }
 
 TEST(GifFrames, DisposalTransparencyAndTimingAsGdkPixbuf) {
@@ -269,7 +286,8 @@ TEST(GifFrames, DisposalTransparencyAndTimingAsGdkPixbuf) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    playsAsGdkPixbuf(encode(c.spec), 12);
+    std::size_t changed = 0;
+    playsAsGdkPixbuf(encode(c.spec), 12, changed);
   }
 }
 
@@ -344,8 +362,8 @@ TEST(GifFrames, RefusesMalformedFilesWithAReason) {
     Picture picture(8, 8);
     ASSERT_TRUE(gif->drawFirst(picture.canvas(), error)) << error;
     const auto first = picture.pixels;
-    GifRect area;
-    EXPECT_FALSE(gif->drawNext(picture.canvas(), area, error));
+    std::vector<GifRect> areas;
+    EXPECT_FALSE(gif->drawNext(picture.canvas(), areas, error));
     EXPECT_NE(error.find("frame 1"), std::string::npos) << error;
     EXPECT_EQ(picture.pixels, first);
   }
