@@ -92,6 +92,9 @@ static void my_application_activate(GApplication* application) {
                           G_CALLBACK(+[](GdkScreen*, gpointer window) { fit_to_work_area(GTK_WINDOW(window)); }),
                           window, G_CONNECT_AFTER);
   gtk_widget_show(GTK_WIDGET(window));
+  // The window is asked for now, not once the module has built its content: the request would
+  // otherwise wait in the connection's buffer for the next turn of the main loop.
+  gdk_display_flush(gtk_widget_get_display(GTK_WIDGET(window)));
 
   EngineProject* project = engine_project_new();
   engine_project_set_entry_arguments(project, self->entry_arguments);
