@@ -117,10 +117,12 @@ void DefaultSplashView::on_map() {
   Gtk::DrawingArea::on_map();
   // The animation goes on from where it was when the view was last hidden.
   scheduleNextFrame();
+  if (frameTimer_.connected()) frameSync_.emplace(*this);
 }
 
 void DefaultSplashView::on_unmap() {
   frameTimer_.disconnect();
+  frameSync_.reset();
   Gtk::DrawingArea::on_unmap();
 }
 
@@ -145,6 +147,7 @@ void DefaultSplashView::showNextFrame() {
   if (!drawn) {
     // The picture keeps the last good frame, and nothing ticks any more.
     if (!error.empty()) log().error("The splash animation stops: " + error);
+    frameSync_.reset();
     return;
   }
   picture_->mark_dirty();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/gif_frames.h"
+#include "controls/frame_sync_hold.h"
 #include "engine/timer.h"
 
 namespace setup_app {
@@ -73,6 +74,8 @@ class DefaultSplashView : public Gtk::DrawingArea {
   Cairo::RefPtr<Cairo::Region> lastDamage_ = Cairo::Region::create();
   std::vector<GifRect> changed_;  // by the last frame, kept to spare an allocation a frame
   sigc::connection frameTimer_;  // runs only while mapped: a hidden splash costs nothing
+  // While the animation plays: no round trip to the X server after each of its frames.
+  std::optional<ornifel_controls::FrameSyncHold> frameSync_;
 };
 
 struct SplashScreenSettings {
