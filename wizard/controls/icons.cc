@@ -1,9 +1,12 @@
 #include "wizard/controls/icons.h"
 
 #include <gtk/gtk.h>
+#include <gtkmm/stylecontext.h>
 
 #include <algorithm>
 #include <cmath>
+
+#include "wizard/utils/style_sheet.h"
 
 namespace ornifel_wizard {
 
@@ -13,6 +16,9 @@ SuccessIcon::SuccessIcon() {
   set_size_request(width, height);
   set_halign(Gtk::ALIGN_CENTER);
   set_valign(Gtk::ALIGN_CENTER);
+  auto style = get_style_context();
+  style->add_class(kStyleClass);
+  style->add_provider(styleSheet("wizard/controls/icons.css"), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
 bool SuccessIcon::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
@@ -24,7 +30,8 @@ bool SuccessIcon::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
 
   // Drawn in a group so the check mark can be cut out, letting the background show through.
   cr->push_group();
-  cr->set_source_rgb(kRed, kGreen, kBlue);
+  const Gdk::RGBA colour = get_style_context()->get_color(get_state_flags());
+  cr->set_source_rgba(colour.get_red(), colour.get_green(), colour.get_blue(), colour.get_alpha());
   cr->arc(12 * unit, 12 * unit, 10 * unit, 0, 2 * M_PI);
   cr->fill();
   cr->set_operator(Cairo::OPERATOR_CLEAR);

@@ -6,11 +6,11 @@
 namespace ornifel_wizard {
 
 // The green mark beside a valid field: a check mark cut out of a filled circle, at the
-// theme's large toolbar icon size.
+// theme's large toolbar icon size. Drawn in the colour of its style class "success-mark"
+// (#0e8420 unless a look's sheet gives it another), so that a dark look can keep it visible.
 class SuccessIcon : public Gtk::DrawingArea {
  public:
-  // 0xFF0E8420
-  static constexpr double kRed = 0x0E / 255.0, kGreen = 0x84 / 255.0, kBlue = 0x20 / 255.0;
+  static constexpr const char* kStyleClass = "success-mark";
 
   SuccessIcon();
 

@@ -1,6 +1,7 @@
 // Which look a theme is, and in each look (light, dark, high contrast, switched at run time as
 // the desktop switches them) the colours the toolkit computes for error lines, the strength
-// label, dimmed texts and the selected row keep WCAG AA contrast against their background.
+// label, dimmed texts and the selected row keep WCAG AA contrast against their background, and
+// the success mark 3:1.
 #include "app/look_style.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "support/main_loop.h"
+#include "wizard/controls/icons.h"
 
 using setup_app::LookStyle;
 using Look = LookStyle::Look;
@@ -102,6 +104,7 @@ class LookStyleContrast : public testing::Test {
     box_.pack_start(error_);
     box_.pack_start(strong_);
     box_.pack_start(dim_);
+    box_.pack_start(mark_);
     auto* row = Gtk::make_managed<Gtk::ListBoxRow>();
     row->add(*Gtk::make_managed<Gtk::Label>("English"));
     list_.append(*row);
@@ -117,13 +120,14 @@ class LookStyleContrast : public testing::Test {
     // Past the theme's colour transitions (150 ms).
     testing_support::pumpFor(std::chrono::milliseconds(400));
   }
-  // Every finding of the look in use: what falls below 4.5:1.
+  // Every finding of the look in use: a text below 4.5:1, a mark below 3:1.
   std::vector<std::string> findings() {
     std::vector<std::string> found;
     const Gdk::RGBA background = windowBackground(box_);
-    auto check = [&](const char* what, double ratio) {
-      if (ratio < 4.5) found.push_back(std::string(what) + " at " + std::to_string(ratio) + ":1");
+    auto check = [&](const char* what, double ratio, double need = 4.5) {
+      if (ratio < need) found.push_back(std::string(what) + " at " + std::to_string(ratio) + ":1");
     };
+    check("the success mark", contrast(colourOf(mark_), background), 3.0);
     check("the error line", contrast(colourOf(error_), background));
     check("the strength label", contrast(colourOf(strong_), background));
     check("a dimmed text", contrast(over(colourOf(dim_), opacityOf(dim_), background), background));
@@ -139,6 +143,7 @@ class LookStyleContrast : public testing::Test {
   Gtk::Label strong_{"Strong password"};
   Gtk::Label dim_{"The username does not need to match your Windows username."};
   Gtk::ListBox list_;
+  ornifel_wizard::SuccessIcon mark_;
 };
 
 TEST_F(LookStyleContrast, TheThemesAloneFallShort) {

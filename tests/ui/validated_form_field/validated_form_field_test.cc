@@ -5,6 +5,8 @@
 #include <atk/atk.h>
 #include <gtest/gtest.h>
 #include <gtkmm/box.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/stylecontext.h>
 #include <gtkmm/window.h>
 
 #include <cmath>
@@ -450,23 +452,42 @@ TEST_F(FieldTest, BadWidthIsAClearError) {
 
 // ---- The marks ----
 
-TEST_F(FieldTest, SuccessIconIsACheckCutOutOfAGreenCircle) {
-  SuccessIcon icon;
-  box_->pack_start(icon, false, false);
-  window_->show_all();
-  ASSERT_TRUE(runUntil([&] { return icon.get_allocated_width() == 24; }));
+// The success mark drawn on its own, as ARGB pixels.
+Cairo::RefPtr<Cairo::ImageSurface> drawn(SuccessIcon& icon) {
   auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 24, 24);
   cairo_t* cr = cairo_create(surface->cobj());
   gtk_widget_draw(GTK_WIDGET(icon.gobj()), cr);
   cairo_destroy(cr);
   surface->flush();
-  auto pixel = [&](int x, int y) {
-    return *reinterpret_cast<const uint32_t*>(surface->get_data() + y * surface->get_stride() + x * 4);
-  };
+  return surface;
+}
+
+uint32_t pixelOf(const Cairo::RefPtr<Cairo::ImageSurface>& surface, int x, int y) {
+  return *reinterpret_cast<const uint32_t*>(surface->get_data() + y * surface->get_stride() + x * 4);
+}
+
+TEST_F(FieldTest, SuccessIconIsACheckCutOutOfAGreenCircle) {
+  SuccessIcon icon;
+  box_->pack_start(icon, false, false);
+  window_->show_all();
+  ASSERT_TRUE(runUntil([&] { return icon.get_allocated_width() == 24; }));
+  const auto surface = drawn(icon);
+  auto pixel = [&](int x, int y) { return pixelOf(surface, x, y); };
   EXPECT_EQ(pixel(12, 4), 0xFF0E8420u) << "inside the circle";
   EXPECT_EQ(pixel(18, 18), 0xFF0E8420u);
   EXPECT_EQ(pixel(10, 15) >> 24, 0u) << "the check mark shows the background";
   EXPECT_EQ(pixel(0, 0), 0u) << "outside the circle";
+
+  // A look's sheet recolours it through its style class, and the mark follows at once.
+  auto look = Gtk::CssProvider::create();
+  look->load_from_data(".success-mark { color: #2ec27e; }");
+  auto screen = Gdk::Screen::get_default();
+  Gtk::StyleContext::add_provider_for_screen(screen, look, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 10);
+  const auto recoloured = drawn(icon);
+  Gtk::StyleContext::remove_provider_for_screen(screen, look);
+  EXPECT_EQ(pixelOf(recoloured, 12, 4), 0xFF2EC27Eu);
+  EXPECT_EQ(pixelOf(recoloured, 10, 15) >> 24, 0u);
+  EXPECT_EQ(pixelOf(drawn(icon), 12, 4), 0xFF0E8420u) << "back to the default without the sheet";
 }
 
 TEST_F(FieldTest, StrengthLabelTextsAndColours) {
