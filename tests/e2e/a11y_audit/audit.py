@@ -12,7 +12,11 @@ returns every fault found on the page as a line of text (an empty list when ther
 - a control that Tab does not reach, Tab going back up the page, or Shift+Tab not going the
   same way back;
 - (check_contrast, on a screenshot of the window) a text or a mark drawn with less contrast to
-  its background than WCAG 2.1 AA asks: 4.5:1 for text, 3:1 for headings and graphics.
+  its background than WCAG 2.1 AA asks: 4.5:1 for text, 3:1 for headings and graphics; the
+  graphics are icons, drawn marks (a success mark, a spinner) and each check box's indicator
+  (its tick on its fill when checked, its border on the window when not);
+- (FocusRings, on screenshots taken while the focus goes round) a focus ring of less than 3:1
+  against what is drawn in its place without the focus, one control of each kind per page.
 """
 import collections
 import subprocess
@@ -47,6 +51,8 @@ class Node:
         self.focusable = states.contains(pyatspi.STATE_FOCUSABLE)
         self.sensitive = states.contains(pyatspi.STATE_SENSITIVE)
         self.editable = states.contains(pyatspi.STATE_EDITABLE)
+        self.checked = states.contains(pyatspi.STATE_CHECKED)
+        self.focused = states.contains(pyatspi.STATE_FOCUSED)
         self.children = []
         try:
             extents = accessible.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
@@ -253,11 +259,12 @@ CONTRAST_ROLES = TEXT_ROLES | GRAPHIC_ROLES
 
 
 class Picture:
-    """A screenshot's pixels (from a PNG file, through ImageMagick) and where on the desktop its
-    top left corner lies."""
+    """A screenshot's pixels and where on the desktop its top left corner lies: from a PNG file
+    (through ImageMagick) or from the bytes of a PPM."""
 
-    def __init__(self, path, origin):
-        data = subprocess.run(["convert", path, "-depth", "8", "ppm:-"], capture_output=True, check=True).stdout
+    def __init__(self, path, origin, ppm=None):
+        data = ppm if ppm is not None else subprocess.run(["convert", path, "-depth", "8", "ppm:-"],
+                                                          capture_output=True, check=True).stdout
         fields = []
         at = 0
         while len(fields) < 4:  # P6, width, height, maximum: white space between, comments possible
@@ -286,6 +293,14 @@ class Picture:
             line = self.pixels[(row * self.width + left) * 3:(row * self.width + right) * 3]
             counts.update(line[i:i + 3] for i in range(0, len(line), 3))
         return counts
+
+    def pixel(self, x, y):
+        """The colour at a desktop point; None outside the picture."""
+        px, py = x - self.origin[0], y - self.origin[1]
+        if not (0 <= px < self.width and 0 <= py < self.height):
+            return None
+        at = (py * self.width + px) * 3
+        return self.pixels[at:at + 3]
 
 
 def luminance(colour):
@@ -320,32 +335,147 @@ def hex_colour(colour):
     return "#%02x%02x%02x" % tuple(colour)
 
 
-def check_contrast(root, picture):
+def lower(lowest, kind, ratio, what):
+    """Keeps in `lowest` the lowest ratio of each kind ("texts", "marks") with what it was."""
+    if kind not in lowest or ratio < lowest[kind][0]:
+        lowest[kind] = (ratio, what)
+
+
+def check_contrast(root, picture, rtl=False):
     """Findings for every shown text and mark below its threshold, and the lowest ratio of the
-    page with what it was measured on."""
+    page for texts and for marks ({"texts": (ratio, what), "marks": ...}). `rtl`: the page is laid
+    out right to left (a check box's indicator is at its right)."""
     nodes = list(all_nodes(root))
     findings = []
-    lowest = None
+    lowest = {}
     for node in nodes:
-        if node.role not in CONTRAST_ROLES or not node.sensitive or node.box[2] < 4 or node.box[3] < 4:
+        if not node.sensitive or node.box[2] < 4 or node.box[3] < 4:
             continue
-        if node.role in TEXT_ROLES and not node.name.strip():
-            continue
-        if covered(node, nodes):
-            continue
-        # Where a label tells where its characters are, only there (not the empty rest of its box).
-        box = (text_box(node) if node.role in ("label", "heading") else None) or node.box
-        measured = drawn_contrast(picture.colours(box))
+        if node.role in CONTRAST_ROLES and not (node.role in TEXT_ROLES and not node.name.strip()):
+            measured = None if covered(node, nodes) else text_contrast(node, picture)
+            need = 3.0 if node.role in LARGE_TEXT_ROLES | GRAPHIC_ROLES else 4.5
+            what = str(node)
+        elif is_mark(node):
+            measured = None if covered(node, nodes) else mark_contrast(picture, node.box)
+            need, what = 3.0, "the mark %s at %s" % (node, node.box)
+        else:
+            measured = None
+        # (The focused one's focus ring would be taken for its indicator's edge.)
+        if node.role == "check box" and not node.focused and not covered(node, nodes):
+            indicator = indicator_contrast(picture, node.box, node.checked, rtl)
+            if indicator:
+                ratio, fore, back, part = indicator
+                lower(lowest, "marks", ratio, "the %s of %s" % (part, node))
+                if ratio < 3.0 - 0.005:
+                    findings.append("%s: its %s, contrast %.2f:1 (%s on %s), below 3.0:1"
+                                    % (node, part, ratio, hex_colour(fore), hex_colour(back)))
         if measured is None:
             continue
         ratio, text, background = measured
-        need = 3.0 if node.role in LARGE_TEXT_ROLES | GRAPHIC_ROLES else 4.5
-        if lowest is None or ratio < lowest[0]:
-            lowest = (ratio, str(node))
+        lower(lowest, "marks" if need == 3.0 and node.role not in LARGE_TEXT_ROLES else "texts", ratio, what)
         if ratio < need - 0.005:
             findings.append("%s: contrast %.2f:1 (%s on %s), below %.1f:1"
-                            % (node, ratio, hex_colour(text), hex_colour(background), need))
+                            % (what, ratio, hex_colour(text), hex_colour(background), need))
     return findings, lowest
+
+
+def text_contrast(node, picture):
+    # Where a label tells where its characters are, only there (not the empty rest of its box).
+    box = (text_box(node) if node.role in ("label", "heading") else None) or node.box
+    return drawn_contrast(picture.colours(box))
+
+
+# ---- contrast of drawn marks and of check boxes' indicators ----
+
+# What a drawing area or an animation is as AT-SPI gives it: up to an icon's size a mark (the
+# success mark, a spinner) that must stand out 3:1; larger, a picture (a slide's illustration,
+# the splash's) that need not.
+MARK_ROLES = {"drawing area", "animation"}
+MARK_SIZE = 64
+
+
+def is_mark(node):
+    return node.role in MARK_ROLES and min(node.box[2], node.box[3]) <= MARK_SIZE
+
+
+def edge_colour(picture, box):
+    """The colour drawn most along the outermost pixels of a box: what a mark drawn inside it
+    sits on (a round mark touches its box's edges only at four points)."""
+    x, y, w, h = box
+    counts = collections.Counter()
+    for px in range(x, x + w):
+        counts.update(c for c in (picture.pixel(px, y), picture.pixel(px, y + h - 1)) if c)
+    for py in range(y + 1, y + h - 1):
+        counts.update(c for c in (picture.pixel(x, py), picture.pixel(x + w - 1, py)) if c)
+    return counts.most_common(1)[0][0] if counts else None
+
+
+def mark_contrast(picture, box):
+    """A mark's contrast to what it sits on (the colour of the box's edge): the contrast that at
+    least three of its pixels reach, so that neither a lone pixel of an edge's smoothing counts
+    nor a mark drawn in a gradient (a spinner's head) is missed. None for a box of one colour."""
+    background = edge_colour(picture, box)
+    if background is None:
+        return None
+    drawn = sorted(((contrast(c, background), c) for c, n in picture.colours(box).items() if c != background
+                    for _ in range(min(n, 3))), reverse=True)
+    if len(drawn) < 3:
+        return None
+    ratio, mark = drawn[2]
+    return ratio, mark, background
+
+
+def indicator_box(picture, box, background, rtl=False, reach=40):
+    """Where a check box's indicator is drawn: GTK puts it at the start edge of the check box,
+    vertically centred. Found along the middle row as the first run of at least six pixels
+    unlike the window (a focus ring crossing the row is one pixel wide), then up and down its
+    middle column; None if there is none within `reach` pixels of the edge."""
+    x, y, w, h = box
+    middle = y + h // 2
+    step, first = (-1, x + w - 1) if rtl else (1, x)
+    run = []
+    for i in range(min(w, reach)):
+        px = first + step * i
+        if picture.pixel(px, middle) not in (background, None):
+            run.append(px)
+        elif len(run) >= 6:
+            break
+        else:
+            run = []
+    if len(run) < 6:
+        return None
+    left, right = min(run), max(run)
+    centre = (left + right) // 2
+    top = bottom = middle
+    while top - 1 >= y and picture.pixel(centre, top - 1) not in (background, None):
+        top -= 1
+    while bottom + 1 < y + h and picture.pixel(centre, bottom + 1) not in (background, None):
+        bottom += 1
+    return left, top, right - left + 1, bottom - top + 1
+
+
+def indicator_contrast(picture, box, checked, rtl=False):
+    """The contrast of a check box's indicator, as (ratio, colour, against, which part): when
+    checked its tick on the box's fill, when not its border on the window. None when no
+    indicator is found."""
+    background = picture.colours(box).most_common(1)[0][0]
+    found = indicator_box(picture, box, background, rtl)
+    if found is None or found[2] < 6 or found[3] < 6:
+        return None
+    x, y, w, h = found
+    if checked:
+        # Inside the border (and the shadow some themes draw under the box).
+        measured = drawn_contrast(picture.colours((x + 2, y + 2, w - 4, h - 4)))
+        if measured is None:
+            return None
+        ratio, tick, fill = measured
+        return ratio, tick, fill, "tick"
+    # The border along the start edge, over the middle half of its height (clear of the
+    # rounded corners and of a shadow below).
+    edge = x if not rtl else x + w - 1
+    counts = collections.Counter(picture.pixel(edge, py) for py in range(y + h // 4, y + h - h // 4))
+    border = counts.most_common(1)[0][0]
+    return contrast(border, background), border, background, "border"
 
 
 # ---- the focus chain ----
@@ -418,9 +548,10 @@ def press_and_read(key, candidates, previous, settle=1.0):
     return focused
 
 
-def walk_focus(nodes, limit=40):
+def walk_focus(nodes, limit=40, on_focus=None):
     """Goes round the focus chain with Tab, then back with Shift+Tab. Returns the Tab cycle (as
-    Stops) and the findings."""
+    Stops) and the findings. `on_focus` is called with the node of each control that Tab gives
+    the focus to, until it comes round."""
     by_accessible = {n.accessible: n for n in nodes}
     candidates = [n.accessible for n in nodes if n.focusable]
     findings = []
@@ -441,6 +572,8 @@ def walk_focus(nodes, limit=40):
             cycle = sequence[sequence.index(stop):]
             break
         sequence.append(stop)
+        if on_focus:
+            on_focus(by_accessible[focused])
     if cycle is None:
         findings.append("Tab does not come round within %d presses" % limit)
         return [], findings
@@ -484,24 +617,162 @@ def walk_focus(nodes, limit=40):
     return cycle, findings
 
 
-def audit_page(frame, title=None, stops=(), content_size=None):
+def audit_page(frame, title=None, stops=(), content_size=None, root=None, on_focus=None):
     """Every finding on the page the window shows. `title` is the page's title as shown;
     `stops` the (role, name) of the controls that Tab must reach, at least; `content_size` the
-    fixed size of the window's content, to check that nothing is cut off. The focus ends where
-    it was (Tab went once round and Shift+Tab back)."""
-    root = read_tree(frame)
+    fixed size of the window's content, to check that nothing is cut off; `root` the page as
+    read_tree read it, if it has been read already; `on_focus` as for walk_focus. The focus ends
+    where it was (Tab went once round and Shift+Tab back)."""
+    root = root or read_tree(frame)
     nodes = list(all_nodes(root))
     findings = check_controls(nodes) + check_fields(nodes) + check_title(nodes, title)
     if content_size:
         findings += check_fit(root.children[-1], content_size)
     if any(n.focusable and n.sensitive for n in nodes) or stops:
-        cycle, walked = walk_focus(nodes)
+        cycle, walked = walk_focus(nodes, on_focus=on_focus)
         findings += walked
         reached = {(s.node.role, s.node.name) for s in cycle}
         # A list is reached with any of its items.
         reached |= {(d.role, d.name) for s in cycle for d in s.node.descendants() if s.node.role in LIST_ROLES}
         findings += ["Tab never reaches the %s %r" % stop for stop in stops if tuple(stop) not in reached]
     return findings
+
+
+# ---- focus rings ----
+
+# The kinds of control whose focus ring is measured, one control of each kind per page.
+FOCUS_KINDS = {"push button": "button", "toggle button": "button", "text": "entry", "password text": "entry",
+               "entry": "entry", "check box": "check box", "list item": "list row", "link": "link"}
+# Entries animate their border into the focused colour (200 ms in Adwaita); the other kinds
+# only gain an outline, drawn with the next frame.
+FOCUS_SETTLE = {"entry": 0.25}
+DEFAULT_SETTLE = 0.06
+
+
+def kind_of(node):
+    return FOCUS_KINDS.get(node.role, node.role)
+
+
+class FocusRings:
+    """Pictures of the window with the focus on one control of each kind the page has, and the
+    contrast of each one's focus ring: where the picture with the focus differs from one without
+    it, the colours drawn with the focus against those drawn there without. The picture of the
+    page taken before the focus moved is the one without, except for the control that had the
+    focus then, which is compared with another control's picture.
+
+        rings = FocusRings(nodes, picture, grab)    # grab() takes a Picture of the window now
+        walk_focus(nodes, on_focus=rings.visit)     # or tour_focus(nodes, rings)
+        findings, lowest = rings.findings()
+    """
+
+    def __init__(self, nodes, picture, grab):
+        self.base = picture
+        self.grab = grab
+        by_accessible = {n.accessible: n for n in nodes}
+        self.start = by_accessible.get(focused_accessible([n.accessible for n in nodes if n.focusable]))
+        controls = [n for n in nodes if n.focusable and n.sensitive and not has_links(n) and not covered(n, nodes)]
+        self.kinds = {kind_of(n) for n in controls}
+        # With one control alone the focus cannot leave it: there is nothing to compare with.
+        self.alone = len(controls) < 2
+        self.shots = {}  # kind: (node, picture with the focus on it)
+
+    def wanted(self):
+        """Whether a kind of control is still to be pictured."""
+        return not self.alone and bool(self.kinds - set(self.shots))
+
+    def visit(self, node):
+        kind = kind_of(node)
+        if kind in self.shots:
+            return
+        # The control that had the focus in the page's picture needs another picture to be
+        # compared with: it is taken last, when Tab comes back to it.
+        if node.accessible == (self.start.accessible if self.start else None) and not self.shots:
+            return
+        time.sleep(FOCUS_SETTLE.get(kind, DEFAULT_SETTLE))
+        self.shots[kind] = (node, self.grab())
+
+    def findings(self):
+        """Each ring below 3:1 (or a control that shows no focus at all) as a finding, and the
+        lowest ring of the page as (ratio, what)."""
+        findings = []
+        lowest = None
+        for kind, (node, focused) in self.shots.items():
+            if self.start is not None and node.accessible == self.start.accessible:
+                unfocused = next(p for n, p in self.shots.values() if n is not node)
+            else:
+                unfocused = self.base
+            measured = ring_contrast(focused, unfocused, ring_box(node), band=None if kind == "link" else 8)
+            if measured is None:
+                findings.append("%s shows no focus: nothing is drawn differently when it has it" % node)
+                continue
+            ratio, ring, under = measured
+            what = "the focus ring of %s" % node
+            if lowest is None or ratio < lowest[0]:
+                lowest = (ratio, what)
+            if ratio < 3.0 - 0.005:
+                findings.append("%s: contrast %.2f:1 (%s where %s is drawn without the focus), below 3.0:1"
+                                % (what, ratio, hex_colour(ring), hex_colour(under)))
+        return findings, lowest
+
+
+def ring_box(node):
+    """Where a control's focus ring may be drawn: its box, or for a link (which GTK gives no
+    place of its own) the label that holds it; a few pixels more all round, as a ring drawn at
+    the control's edge may lie outside."""
+    box = next((n.box for n in [node, *node.ancestors()] if n.box[2] > 0 and n.box[3] > 0), node.box)
+    x, y, w, h = box
+    return x - 3, y - 3, w + 6, h + 6
+
+
+def ring_contrast(focused, unfocused, box, band=8):
+    """The contrast of what differs between two pictures inside a box, within `band` pixels of
+    its edge (a focus ring runs along the edge; inside, an entry selects its text), or all over
+    the box when `band` is None. The colour drawn most where they differ is the ring's, and so
+    is each colour drawn at least half as often (an entry's border and the line inside it may
+    differ); rarer colours are the smoothing of corners and of dashes' ends. A colour's contrast
+    is the one that a quarter of its pixels stay below (against what each has without the
+    focus: a ring may run over a gradient); the lowest colour's is the ring's, as (ratio, colour
+    with, colour without). A difference of a step or two in each channel is no drawing but
+    rounding. None when nothing differs."""
+    x, y, w, h = box
+    under = collections.defaultdict(collections.Counter)  # colour with the focus: colours without
+    for py in range(y, y + h):
+        edge_row = band is None or py < y + band or py >= y + h - band
+        columns = range(x, x + w) if edge_row else [*range(x, x + band), *range(x + w - band, x + w)]
+        for px in columns:
+            a, b = focused.pixel(px, py), unfocused.pixel(px, py)
+            if a is not None and b is not None and max(abs(i - j) for i, j in zip(a, b)) > 2:
+                under[a][b] += 1
+    if not under:
+        return None
+    most = max(sum(c.values()) for c in under.values())
+    parts = []
+    for ring, beneath in under.items():
+        count = sum(beneath.values())
+        if count * 2 < most:
+            continue
+        ratios = sorted((contrast(ring, b), b) for b, n in beneath.items() for _ in range(n))
+        ratio, b = ratios[len(ratios) // 4]
+        parts.append((ratio, ring, b))
+    return min(parts)
+
+
+def tour_focus(nodes, rings, limit=40):
+    """Tab along the focus chain until `rings` has a picture of each kind of control (or Tab
+    has come round), then Shift+Tab as many times: the focus ends where it was."""
+    by_accessible = {n.accessible: n for n in nodes}
+    candidates = [n.accessible for n in nodes if n.focusable]
+    start = focused = focused_accessible(candidates)
+    presses = 0
+    while rings.wanted() and presses < limit:
+        focused = press_and_read("Tab", candidates, focused)
+        presses += 1
+        if focused in by_accessible:
+            rings.visit(by_accessible[focused])
+        if focused == start:
+            return
+    for _ in range(presses):
+        focused = press_and_read("<Shift>Tab", candidates, focused)
 
 
 def audit_fit(frame, content_size):

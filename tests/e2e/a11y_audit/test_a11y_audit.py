@@ -2,7 +2,9 @@
 Shift+Tab, the arrows, space, Enter and typed text; not one pointer event. On every page, in the
 light, dark and HighContrast looks, the contrast of every text and mark as GTK drew it is
 measured on a screenshot of the window (audit.check_contrast: 4.5:1 for text, 3:1 for headings
-and marks); the table of each page's lowest ratio in each look ends the output. In HighContrast
+and marks, check boxes' indicators included), and the focus ring of one control of each kind on
+pictures taken as the focus goes round (audit.FocusRings, 3:1); the table of each page's lowest
+ratio in each look, texts and marks, ends the output. In HighContrast
 and with text 1.5 times as large, every page is also read through AT-SPI (names, roles, labels,
 descriptions, headings, the Tab chain, see audit.py), and nothing may stick out of the window's
 fixed size. A screenshot of every page in every look goes to the build folder
@@ -53,7 +55,8 @@ LOOKS = {
 }
 # The looks whose every page is also gone round with Tab (the focus chain is the same in the others).
 WALKED_LOOKS = {"high_contrast", "large_text"}
-# The lowest contrast on each page in each look, for the table at the end: {(flow page): {look: (ratio, what)}}.
+# The lowest contrast on each page in each look, for the table at the end:
+# {"flow page": {look: {"texts" or "marks": (ratio, what)}}}.
 LOWEST = {}
 
 
@@ -150,31 +153,58 @@ class Run:
         time.sleep(0.2)
 
     def audit(self, page, title=None, stops=()):
-        """Audits the page shown and takes its screenshot."""
-        found = self.contrast(page)
+        """Audits the page shown and takes its screenshot; the focus rings are measured on
+        pictures taken as the focus goes round (in the walked looks, on the walk)."""
+        picture = self.shoot(page)
+        root = audit.read_tree(self.frame)
+        found = self.contrast(page, root, picture)
+        rings = audit.FocusRings(list(audit.all_nodes(root)), picture, self.grab)
         if self.look in WALKED_LOOKS:
-            found += audit.audit_page(self.frame, title=title, stops=stops, content_size=CONTENT_SIZE)
+            found += audit.audit_page(self.frame, title=title, stops=stops, content_size=CONTENT_SIZE, root=root,
+                                      on_focus=rings.visit)
+        else:
+            audit.tour_focus(list(audit.all_nodes(root)), rings)
+        ring_findings, lowest_ring = rings.findings()
+        found += ring_findings
+        if lowest_ring:
+            audit.lower(LOWEST.setdefault("%s %s" % (self.flow, page), {}).setdefault(self.look, {}), "marks",
+                        *lowest_ring)
         self.findings.append(("%s %s (%s)" % (self.flow, page, self.look), found))
 
     def check_fit(self, page):
-        """Only that nothing sticks out of the window and the contrast, with a screenshot."""
-        found = self.contrast(page) + audit.audit_fit(self.frame, CONTENT_SIZE)
+        """Only that nothing sticks out of the window and the contrast, with a screenshot (the
+        slides after the first: the same show and buttons, whose focus rings the first slide's
+        and the last slide's audits measure)."""
+        picture = self.shoot(page)
+        root = audit.read_tree(self.frame)
+        found = self.contrast(page, root, picture) + audit.audit_fit(self.frame, CONTENT_SIZE)
         self.findings.append(("%s %s (%s)" % (self.flow, page, self.look), found))
 
-    def contrast(self, page):
-        """The contrast of what the page shows, measured on its screenshot."""
-        picture = self.shoot(page)
-        found, lowest = audit.check_contrast(audit.read_tree(self.frame), picture)
-        if lowest:
-            LOWEST.setdefault("%s %s" % (self.flow, page), {})[self.look] = lowest
+    def contrast(self, page, root, picture):
+        """The contrast of what the page shows (texts and marks), measured on its screenshot."""
+        found, lowest = audit.check_contrast(root, picture)
+        cell = LOWEST.setdefault("%s %s" % (self.flow, page), {}).setdefault(self.look, {})
+        for kind, (ratio, what) in lowest.items():
+            audit.lower(cell, kind, ratio, what)
         return found
 
-    def shoot(self, page):
+    def window_box(self):
         (x, y), (w, h) = self.frame.position, self.frame.size
+        return x, y, w, h
+
+    def shoot(self, page):
+        x, y, w, h = self.window_box()
         path = os.path.join(SHOTS, "a11y_%s_%s_%s.png" % (self.look, self.flow, page))
         subprocess.run(["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage", "-strip",
                         path], check=True)
         return audit.Picture(path, (x, y))
+
+    def grab(self):
+        """A picture of the window as it is now, kept in memory only."""
+        x, y, w, h = self.window_box()
+        ppm = subprocess.run(["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage",
+                              "-depth", "8", "ppm:-"], capture_output=True, check=True).stdout
+        return audit.Picture(None, (x, y), ppm=ppm)
 
     def finish(self):
         self.test.assertEqual(self.proc.wait(60), 0, "the program ends by itself once the server is done")
@@ -351,8 +381,9 @@ class ReconfigureFlow:
         run.audit("applying_changes", EN["setupCompleteTitle"])
 
 
-SETTINGS = {"wslconfbase": {"automount_root": "/win/"},
-            "wslconfadvanced": {"interop_enabled": True, "systemd_enabled": True}}
+# One box on each page unticked from the start, so that the indicators are measured both ways.
+SETTINGS = {"wslconfbase": {"automount_root": "/win/", "network_generateresolvconf": False},
+            "wslconfadvanced": {"interop_enabled": True, "systemd_enabled": True, "interop_appendwindowspath": False}}
 
 
 class AccessibilityAudit(unittest.TestCase):
@@ -378,6 +409,9 @@ class AccessibilityAudit(unittest.TestCase):
                          ("/data/", False))
         self.assertEqual(values["wslconfadvanced"]["interop_enabled"], False)
         self.assertEqual(values["wslconfadvanced"]["systemd_enabled"], True)
+        # What the flow left alone goes back as it came.
+        self.assertEqual(values["wslconfbase"]["network_generateresolvconf"], False)
+        self.assertEqual(values["wslconfadvanced"]["interop_appendwindowspath"], False)
         run.check_findings()
 
     def test_setup_flow_in_the_light_look(self):
@@ -406,20 +440,27 @@ class AccessibilityAudit(unittest.TestCase):
 
 
 def tearDownModule():
-    """The lowest contrast measured on each page in each look."""
+    """The lowest contrast measured on each page in each look: of the texts, and of the marks
+    (icons, drawn marks, check boxes' indicators and focus rings)."""
     looks = [look for look in LOOKS if any(look in row for row in LOWEST.values())]
     if not looks:
         return
     width = max(len(page) for page in LOWEST)
-    print("\nLowest contrast (WCAG ratio : 1) by page and look:", file=sys.stderr)
+
+    def cell(row, look, kind):
+        return "%.2f" % row[look][kind][0] if kind in row.get(look, {}) else "-"
+
+    print("\nLowest contrast (WCAG ratio : 1) by page and look, texts / marks (icons, drawn marks,"
+          " check boxes' indicators, focus rings):", file=sys.stderr)
     print("  %-*s  %s" % (width, "page", "  ".join("%-13s" % look for look in looks)), file=sys.stderr)
     for page, row in LOWEST.items():
-        cells = ["%-13s" % ("%.2f" % row[look][0] if look in row else "-") for look in looks]
+        cells = ["%-13s" % ("%s / %s" % (cell(row, look, "texts"), cell(row, look, "marks"))) for look in looks]
         print("  %-*s  %s" % (width, page, "  ".join(cells)), file=sys.stderr)
     for page, row in LOWEST.items():
         for look in looks:
-            if look in row:
-                print("  lowest on %s (%s): %s" % (page, look, row[look][1]), file=sys.stderr)
+            for kind in ("texts", "marks"):
+                if kind in row.get(look, {}):
+                    print("  lowest %s on %s (%s): %s" % (kind, page, look, row[look][kind][1]), file=sys.stderr)
 
 
 if __name__ == "__main__":
