@@ -375,7 +375,8 @@ bool SlideShow::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   Gtk::Overlay::on_draw(cr);
   if (has_visible_focus()) {
     // Inside the edges, where the window does not cut the ring off.
-    get_style_context()->render_focus(cr, 2, 2, get_allocated_width() - 4, get_allocated_height() - 4);
+    const int top = std::max(2, focusRingTop_);
+    get_style_context()->render_focus(cr, 2, top, get_allocated_width() - 4, get_allocated_height() - top - 2);
   }
   return true;
 }

@@ -108,6 +108,10 @@ class SlideShow : public Gtk::Overlay {
   void setTakesFocus(bool takesFocus);
   bool takesFocus() const { return takesFocus_; }
 
+  // How far below the top the focus ring runs: slides that open with a bar of the window's
+  // colour keep the ring on their own colours, where one ring colour can stand out.
+  void setFocusRingTop(int top) { focusRingTop_ = top; }
+
   Pager& pager() { return pager_; }
   SlideButton& previousButton() { return previous_; }
   SlideButton& nextButton() { return next_; }
@@ -135,6 +139,7 @@ class SlideShow : public Gtk::Overlay {
   engine::Timer timer_;
   int namedAfter_ = -1;
   bool takesFocus_ = true;
+  int focusRingTop_ = 0;
   std::vector<sigc::connection> nameChanges_;
 };
 

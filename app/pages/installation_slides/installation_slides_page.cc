@@ -39,6 +39,7 @@ InstallationSlidesPage::InstallationSlidesPage(std::shared_ptr<InstallationSlide
   installSlideStyles();
   ornifel_wizard::addStyleSheetToScreen("app/pages/installation_slides/installation_slides_page.css");
   get_style_context()->add_class("installation-slides");
+  slideShow_->setFocusRingTop(Slide::kTitleBarHeight);
   set_hexpand(true);
   set_vexpand(true);
 

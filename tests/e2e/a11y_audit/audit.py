@@ -19,6 +19,7 @@ returns every fault found on the page as a line of text (an empty list when ther
   against what is drawn in its place without the focus, one control of each kind per page.
 """
 import collections
+import functools
 import subprocess
 import time
 
@@ -303,6 +304,7 @@ class Picture:
         return self.pixels[at:at + 3]
 
 
+@functools.lru_cache(maxsize=65536)
 def luminance(colour):
     def channel(value):
         c = value / 255
@@ -724,6 +726,10 @@ def ring_box(node):
     return x - 3, y - 3, w + 6, h + 6
 
 
+# A change of colour too small to be seen: not part of a ring.
+NOT_DRAWN = 1.1
+
+
 def ring_contrast(focused, unfocused, box, band=8):
     """The contrast of what differs between two pictures inside a box, within `band` pixels of
     its edge (a focus ring runs along the edge; inside, an entry selects its text), or all over
@@ -732,8 +738,8 @@ def ring_contrast(focused, unfocused, box, band=8):
     differ); rarer colours are the smoothing of corners and of dashes' ends. A colour's contrast
     is the one that a quarter of its pixels stay below (against what each has without the
     focus: a ring may run over a gradient); the lowest colour's is the ring's, as (ratio, colour
-    with, colour without). A difference of a step or two in each channel is no drawing but
-    rounding. None when nothing differs."""
+    with, colour without). A change below 1.1:1 is no drawing (rounding, or a fade that is
+    still settling). None when nothing differs."""
     x, y, w, h = box
     under = collections.defaultdict(collections.Counter)  # colour with the focus: colours without
     for py in range(y, y + h):
@@ -741,7 +747,7 @@ def ring_contrast(focused, unfocused, box, band=8):
         columns = range(x, x + w) if edge_row else [*range(x, x + band), *range(x + w - band, x + w)]
         for px in columns:
             a, b = focused.pixel(px, py), unfocused.pixel(px, py)
-            if a is not None and b is not None and max(abs(i - j) for i, j in zip(a, b)) > 2:
+            if a is not None and b is not None and a != b and contrast(a, b) >= NOT_DRAWN:
                 under[a][b] += 1
     if not under:
         return None
