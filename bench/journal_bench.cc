@@ -7,13 +7,15 @@
 // hidden, it is then opened: the longest frame gap in the second after, and whether the view
 // stands at its end then (the user opens it to see the newest lines).
 //
-//   journal_bench [--lines=N] [--rounds=N] [--shown | --hidden]
+//   journal_bench [--lines=N] [--rounds=N] [--shown | --hidden] [--scroll-up-at=N]
 //                                           (under a display, e.g. xvfb-run -a journal_bench)
 //
 // Each round is a process of its own, with the journal shown (opened first) or hidden (as it is
 // until the user asks), the two in turns; each figure is printed as the median and the spread
 // (min - max) over the rounds (5 by default), then every round's value. --shown or --hidden
-// runs only that one.
+// runs only that one. --scroll-up-at=N turns the mouse wheel up ten times over the shown journal
+// once it holds N lines, as a user who reads back while the lines come; the view then no longer
+// follows.
 
 #include <gio/gunixinputstream.h>
 #include <gtkmm.h>
@@ -82,13 +84,14 @@ struct Round {
 };
 constexpr const char* kRoundMark = "round:";
 
-int runRound(int argc, char** argv, long lines, bool shown);
+int runRound(int argc, char** argv, long lines, bool shown, long scrollUpAt);
 
 // Runs one round in a process of its own, so that no round inherits another's memory or text.
-bool runChild(const char* self, long lines, bool shown, Round& round) {
+bool runChild(const char* self, long lines, bool shown, long scrollUpAt, Round& round) {
   const std::string linesArg = "--lines=" + std::to_string(lines);
   const std::string mode = shown ? "--round=shown" : "--round=hidden";
-  std::array<const char*, 4> args = {self, mode.c_str(), linesArg.c_str(), nullptr};
+  const std::string scrollArg = "--scroll-up-at=" + std::to_string(scrollUpAt);
+  std::array<const char*, 5> args = {self, mode.c_str(), linesArg.c_str(), scrollArg.c_str(), nullptr};
   gchar* out = nullptr;
   gint status = 0;
   GError* error = nullptr;
@@ -137,6 +140,7 @@ int main(int argc, char** argv) {
   int rounds = 5;
   bool runShown = true, runHidden = true;
   const char* round = nullptr;
+  long scrollUpAt = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg.rfind("--lines=", 0) == 0) {
@@ -147,14 +151,16 @@ int main(int argc, char** argv) {
       runHidden = false;
     } else if (arg == "--hidden") {
       runShown = false;
+    } else if (arg.rfind("--scroll-up-at=", 0) == 0) {
+      scrollUpAt = std::max(0L, std::atol(arg.c_str() + 15));
     } else if (arg == "--round=shown" || arg == "--round=hidden") {
       round = argv[i] + 8;
     } else {
-      std::fprintf(stderr, "usage: journal_bench [--lines=N] [--rounds=N] [--shown | --hidden]\n");
+      std::fprintf(stderr, "usage: journal_bench [--lines=N] [--rounds=N] [--shown | --hidden] [--scroll-up-at=N]\n");
       return 2;
     }
   }
-  if (round) return runRound(argc, argv, lines, std::strcmp(round, "shown") == 0);
+  if (round) return runRound(argc, argv, lines, std::strcmp(round, "shown") == 0, scrollUpAt);
   if (!runShown && !runHidden) runShown = runHidden = true;
 
   std::vector<Round> shownRounds, hiddenRounds;
@@ -162,11 +168,12 @@ int main(int argc, char** argv) {
     for (bool shown : {true, false}) {
       if (shown ? !runShown : !runHidden) continue;
       Round figures;
-      if (!runChild("/proc/self/exe", lines, shown, figures)) return 1;
+      if (!runChild("/proc/self/exe", lines, shown, scrollUpAt, figures)) return 1;
       (shown ? shownRounds : hiddenRounds).push_back(figures);
     }
   }
   std::printf("journal, %ld lines of 100 characters; median (min - max) over %d rounds\n", lines, rounds);
+  if (scrollUpAt) std::printf("the shown journal scrolled up by the wheel at %ld lines\n", scrollUpAt);
   for (bool shown : {true, false}) {
     const auto& all = shown ? shownRounds : hiddenRounds;
     if (all.empty()) continue;
@@ -189,7 +196,19 @@ int main(int argc, char** argv) {
 
 namespace {
 
-int runRound(int argc, char** argv, long lines, bool shown) {
+// A turn of the mouse wheel over the text, as X delivers it.
+void wheelUp(Gtk::TextView& view) {
+  GdkEvent* event = gdk_event_new(GDK_SCROLL);
+  event->scroll.window = GDK_WINDOW(g_object_ref(view.get_window(Gtk::TEXT_WINDOW_TEXT)->gobj()));
+  event->scroll.direction = GDK_SCROLL_UP;
+  event->scroll.time = GDK_CURRENT_TIME;
+  event->scroll.x = event->scroll.y = 10;
+  gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+  gtk_main_do_event(event);
+  gdk_event_free(event);
+}
+
+int runRound(int argc, char** argv, long lines, bool shown, long scrollUpAt) {
   if (!gtk_init_check(&argc, &argv)) {
     std::fprintf(stderr, "journal_bench: needs a display (try xvfb-run -a)\n");
     return 1;
@@ -273,7 +292,16 @@ int runRound(int argc, char** argv, long lines, bool shown) {
   probe.lastFrame = 0;
   probe.longestFrameGap = 0;
   probe.longestLateness = 0;
-  while (!arrived()) g_main_context_iteration(nullptr, TRUE);
+  int turns = shown && scrollUpAt > 0 ? 10 : 0;
+  gint64 lastTurn = 0;
+  while (!arrived()) {
+    g_main_context_iteration(nullptr, TRUE);
+    if (turns > 0 && buffer->get_line_count() >= scrollUpAt && g_get_monotonic_time() - lastTurn > 20000) {
+      wheelUp(page->journalView().textView());
+      lastTurn = g_get_monotonic_time();
+      --turns;
+    }
+  }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   writer.join();
   close(fds[1]);

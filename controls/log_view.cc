@@ -98,6 +98,11 @@ LogView::LogView(engine::Stream<std::string> stream, LogViewStyle style, int max
   view_.show();
 
   endMark_ = buffer_->create_mark(buffer_->end(), false);  // stays at the end as lines come
+  readMark_ = buffer_->create_mark(buffer_->begin());
+  relayoutTag_ = buffer_->create_tag();
+  // A scale of 1 changes nothing on screen, but to GTK it is a change of size: a line it is set
+  // on is laid out anew.
+  relayoutTag_->property_scale() = 1.0;
   // A user who scrolls up stays where they are until they scroll back to the end. Only the
   // user's own input says so: GTK moves the view on its own as it lays lines out and as the
   // oldest lines leave, and that must not stop the view from following.
@@ -125,12 +130,19 @@ LogView::LogView(engine::Stream<std::string> stream, LogViewStyle style, int max
   // and a view that loses height (the oldest lines leaving, lines laid out anew) is pushed up
   // onto lines not laid out yet. A view that follows goes back to the end in the next frame.
   const auto moved = [this] {
-    if (isAtEnd())
+    if (isAtEnd()) {
       atEnd_ = true;
-    else if (g_get_monotonic_time() - lastUserInput_ < kUserMoveUs)
+      return;
+    }
+    if (g_get_monotonic_time() - lastUserInput_ < kUserMoveUs)
       atEnd_ = false;
     else if (atEnd_ && get_mapped())
       followEnd();
+    // Only when the place or the height changed: GTK says "changed" also when it has only laid
+    // a line out anew, as the relayout does, which would then repeat every frame.
+    auto adjustment = get_vadjustment();
+    const std::pair<double, double> place{adjustment->get_value(), adjustment->get_upper()};
+    if (!atEnd_ && get_mapped() && std::exchange(lastPlace_, place) != place) keepLaidOutSoon();
   };
   get_vadjustment()->signal_value_changed().connect(moved);
   get_vadjustment()->signal_changed().connect(moved);
@@ -146,6 +158,7 @@ LogView::~LogView() {
   if (gobj()) {
     if (frameTick_) gtk_widget_remove_tick_callback(GTK_WIDGET(gobj()), frameTick_);
     if (insertTick_) gtk_widget_remove_tick_callback(GTK_WIDGET(gobj()), insertTick_);
+    if (relayoutTick_) gtk_widget_remove_tick_callback(GTK_WIDGET(gobj()), relayoutTick_);
   }
 }
 
@@ -276,7 +289,10 @@ void LogView::insertPending() {
     // GTK lays the new lines out in this frame: the cost counts up to the frame's paint.
     measureFrom_ = start;
     measuredChars_ = taken;
-    if (wasAtEnd) pinToEnd();
+    if (wasAtEnd)
+      pinToEnd();
+    else
+      keepLaidOut();
   } else {
     learnCost(costOffScreen_, g_get_monotonic_time() - start, taken);
   }
@@ -322,6 +338,46 @@ gboolean LogView::onFrame(GtkWidget*, GdkFrameClock*, gpointer data) {
 void LogView::pinToEnd() {
   view_.scroll_to(endMark_, 0, 0, 1.0);
   followEnd();
+}
+
+// Scrolled up, the view stands where the oldest lines leave and close to where the new ones come
+// in, neither laid out yet: a scroll to a place already in view moves nothing, but GTK lays out
+// the lines two screens around it first (as it lays out this frame's insertion), so no stretch of
+// them touches the visible range when it draws.
+void LogView::keepLaidOut(bool changeLine) {
+  Gdk::Rectangle visible;
+  view_.get_visible_rect(visible);
+  Gtk::TextIter middle;
+  view_.get_iter_at_location(middle, visible.get_x(), visible.get_y() + visible.get_height() / 2);
+  buffer_->move_mark(readMark_, middle);
+  if (changeLine) {
+    auto line = middle;
+    line.set_line_offset(0);
+    auto next = line;
+    next.forward_char();
+    buffer_->apply_tag(relayoutTag_, line, next);
+    buffer_->remove_tag(relayoutTag_, line, next);
+    gtk_widget_queue_allocate(GTK_WIDGET(view_.gobj()));
+  }
+  view_.scroll_to(readMark_, 0);
+}
+
+// GTK also draws a margin above and below the visible range ahead of scrolling, and as it lays
+// out the lines above after a flood, it draws it anew in every frame. Without text coming in,
+// nothing asks it to lay out what lies there: changing a line around the middle of the view
+// (a tag of no visible effect, on and off) does, and the scroll then covers the margin.
+void LogView::keepLaidOutSoon() {
+  if (relayoutTick_) return;
+  // Not while GTK lays out (it moves the view as it does): in the next frame, before its layout.
+  relayoutTick_ = gtk_widget_add_tick_callback(
+      GTK_WIDGET(gobj()),
+      [](GtkWidget*, GdkFrameClock*, gpointer data) -> gboolean {
+        auto* self = static_cast<LogView*>(data);
+        self->relayoutTick_ = 0;
+        if (!self->atEnd_ && self->get_mapped()) self->keepLaidOut(true);
+        return G_SOURCE_REMOVE;
+      },
+      this, nullptr);
 }
 
 void LogView::followEnd() {

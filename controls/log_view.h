@@ -67,6 +67,8 @@ class LogView : public Gtk::ScrolledWindow {
   void insertPending();
   void pinToEnd();
   void followEnd();
+  void keepLaidOut(bool changeLine = false);
+  void keepLaidOutSoon();
   void endLayout();
   void learnCost(double& cost, gint64 used, std::size_t chars);
   void disconnectClock();
@@ -108,6 +110,12 @@ class LogView : public Gtk::ScrolledWindow {
   gint64 lastUserInput_ = G_MININT64 / 2;
   static constexpr gint64 kUserMoveUs = 500000;
   Glib::RefPtr<Gtk::TextBuffer::Mark> endMark_;
+  // In the middle of the view while the user reads back (see keepLaidOut).
+  Glib::RefPtr<Gtk::TextBuffer::Mark> readMark_;
+  Glib::RefPtr<Gtk::TextBuffer::Tag> relayoutTag_;
+  guint relayoutTick_ = 0;
+  // The view's place and height when it last moved.
+  std::pair<double, double> lastPlace_;
   // The view goes to the very end after this frame's layout (see pinToEnd).
   bool pinAfterLayout_ = false;
 };
