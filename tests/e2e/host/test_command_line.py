@@ -108,6 +108,13 @@ class CommandLine(unittest.TestCase):
         self.assertIn(b"Cannot load the application module", p.stderr)
         self.assertIn(b"libsetup_app.so", p.stderr)
 
+    def test_the_module_loads_without_the_http_stack(self):
+        # --help loads the module; libsoup and what it brings are loaded only when it first talks HTTP.
+        code, out, err = run(["--help"], {"LD_DEBUG": "files"})
+        self.assertEqual(code, 0)
+        self.assertIn(b"libsetup_app.so", err)
+        self.assertNotIn(b"libsoup", err)
+
     def test_non_utf8_arguments_are_reported_not_crashed_on(self):
         code, _, err = run([b"\xff\xfe"])
         self.assertEqual(code, 1)
