@@ -53,6 +53,12 @@ class Package(unittest.TestCase):
         self.assertRegex(self.field("Version"), rf"^{re.escape(project_version())}-\d+$")
         self.assertEqual(self.field("Maintainer"), "Ornifel WSL team <wsl@ornifel.org>")
 
+    def test_a_library_opened_at_first_use_is_a_dependency_all_the_same(self):
+        # The module loads libsoup at its first request, so the package's shared-library
+        # dependencies no longer name it.
+        depends = [d.strip().split(" ")[0] for d in self.field("Depends").split(",")]
+        self.assertIn("libsoup-3.0-0", depends)
+
     def test_the_host_finds_its_module_and_assets_beside_it_through_the_link(self):
         link = self.root / "usr/bin/ornifel_wsl_setup"
         self.assertTrue(link.is_symlink())
