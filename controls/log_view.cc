@@ -264,6 +264,11 @@ gboolean LogView::onInsertFrame(GtkWidget*, GdkFrameClock*, gpointer data) {
 void LogView::insertPending() {
   if (pending_.empty()) return;
   const bool shown = get_mapped();
+  // Scrolled up, the view takes new lines only as fast as GTK lays them out in the background:
+  // a stretch of lines not laid out yet that comes into view (when the lines the user reads
+  // leave through the cap) is laid out in one draw, seconds for a flood. What waits stays within
+  // the caps, and the view catches up once the user is back at the end.
+  if (shown && !atEnd_ && !lastLineLaidOut()) return;
   double& cost = shown ? costShown_ : costOffScreen_;
   const auto budget =
       static_cast<std::size_t>(std::max(1.0, static_cast<double>(shown ? kShownFrameUs : kFrameBudgetUs) / cost));
@@ -391,6 +396,13 @@ void LogView::endLayout() {
   if (!std::exchange(pinAfterLayout_, false) || !atEnd_ || !get_mapped()) return;
   auto adjustment = get_vadjustment();
   adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+}
+
+bool LogView::lastLineLaidOut() const {
+  // GTK gives a line it has not laid out yet no height (and lays it out in line order).
+  int y = 0, height = 0;
+  view_.get_line_yrange(buffer_->end(), y, height);
+  return height > 0;
 }
 
 bool LogView::isAtEnd() const {

@@ -46,6 +46,7 @@ class LogView : public Gtk::ScrolledWindow {
   void scrollToEnd();
   // Nothing is left below the visible part.
   bool isAtEnd() const;
+  bool lastLineLaidOut() const;
 
   Gtk::TextView& textView() { return view_; }
   // The lines shown; the text view holds it only while the view is on screen.

@@ -3,6 +3,7 @@
 #include <gio/gunixinputstream.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -41,6 +42,18 @@ struct Feeder {
   GInputStream* output() const { return g_subprocess_get_stdout_pipe(process); }
   GSubprocess* process = nullptr;
 };
+
+// A turn of the mouse wheel over the text, as X delivers it.
+void wheelUp(Gtk::TextView& view) {
+  GdkEvent* event = gdk_event_new(GDK_SCROLL);
+  event->scroll.window = GDK_WINDOW(g_object_ref(view.get_window(Gtk::TEXT_WINDOW_TEXT)->gobj()));
+  event->scroll.direction = GDK_SCROLL_UP;
+  event->scroll.time = GDK_CURRENT_TIME;
+  event->scroll.x = event->scroll.y = 10;
+  gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+  gtk_main_do_event(event);
+  gdk_event_free(event);
+}
 
 }  // namespace
 
@@ -85,6 +98,39 @@ TEST(LogViewJournalTest, TwoHundredThousandNumberedLinesEndWithExactlyTheNewestI
   pumpFor(500ms);
   EXPECT_TRUE(view->isAtEnd()) << "opened again";
   EXPECT_TRUE(showsLastLine(*view)) << "opened again";
+}
+
+// A user reading back while a flood comes in: the view then takes the lines only as fast as GTK
+// lays them out, and must still end with exactly the newest ones, the user not pulled down.
+TEST(LogViewJournalTest, ScrolledUpDuringAFloodTheUserStaysAndTheNewestLinesAllArrive) {
+  if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
+  // Lines as long as a package manager's, so that laying them out takes what it takes there.
+  const std::string tail(80, 'x');
+  Feeder feeder(("seq 0 199999 | sed 's/^/numbered line /; s/$/ " + tail + "/'").c_str());
+  ASSERT_NE(feeder.process, nullptr);
+  setup_app::JournalService journal(feeder.output());
+  Gtk::Window window;
+  auto* view = Gtk::make_managed<LogView>(journal.stream());
+  window.set_default_size(800, 400);
+  window.add(*view);
+  window.show_all();
+  ASSERT_TRUE(runUntil([&] { return view->get_mapped() && view->lineCount() >= 50000; }, 60s));
+  for (int turn = 0; turn < 10; ++turn) {
+    wheelUp(view->textView());
+    pumpFor(10ms);
+  }
+  ASSERT_FALSE(view->isAtEnd());
+
+  const auto lastLine = [&] {
+    auto buffer = view->buffer();
+    return std::string(buffer->get_text(buffer->get_iter_at_line(buffer->get_line_count() - 1), buffer->end()));
+  };
+  const bool done = runUntil([&] { return view->pendingLines() == 0 && lastLine() == "numbered line 199999 " + tail; }, 240s);
+  ASSERT_TRUE(done) << "last line: " << lastLine();
+  EXPECT_FALSE(view->isAtEnd()) << "the user was pulled down";
+  EXPECT_EQ(view->lineCount(), LogView::kMaxLines);
+  EXPECT_EQ(std::string(view->buffer()->get_text(view->buffer()->begin(), view->buffer()->get_iter_at_line(1))),
+            "numbered line " + std::to_string(200000 - LogView::kMaxLines) + " " + tail + "\n");
 }
 
 // 40,000 lines of 64 KiB, while the journal is hidden as it is until the user asks for it: each
