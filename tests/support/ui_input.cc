@@ -100,4 +100,14 @@ void click(Gtk::Widget& widget, double x, double y, int count) {
   }
 }
 
+void turnWheel(GdkWindow* window, GdkScrollDirection direction) {
+  GdkEvent* event = gdk_event_new(GDK_SCROLL);
+  event->scroll.window = GDK_WINDOW(g_object_ref(window));
+  event->scroll.direction = direction;
+  event->scroll.time = GDK_CURRENT_TIME;
+  event->scroll.x = event->scroll.y = 10;
+  gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(display())));
+  deliver(event);
+}
+
 }  // namespace testing_support

@@ -16,5 +16,8 @@ void typeText(Gtk::Widget& widget, const std::string& text);
 // A press and release of the left button at (x, y) in `widget`'s allocation (its middle when
 // x and y are negative). `count` 2 sends a double click.
 void click(Gtk::Widget& widget, double x = -1, double y = -1, int count = 1);
+// A turn of the mouse wheel near the top left corner of `window` (a widget's own GdkWindow, such
+// as a text view's text window).
+void turnWheel(GdkWindow* window, GdkScrollDirection direction);
 
 }  // namespace testing_support

@@ -10,6 +10,7 @@
 #include "app/services/journal.h"
 #include "controls/log_view.h"
 #include "support/main_loop.h"
+#include "support/ui_input.h"
 
 using namespace std::chrono_literals;
 using ornifel_controls::LogView;
@@ -43,16 +44,9 @@ struct Feeder {
   GSubprocess* process = nullptr;
 };
 
-// A turn of the mouse wheel over the text, as X delivers it.
-void wheelUp(Gtk::TextView& view) {
-  GdkEvent* event = gdk_event_new(GDK_SCROLL);
-  event->scroll.window = GDK_WINDOW(g_object_ref(view.get_window(Gtk::TEXT_WINDOW_TEXT)->gobj()));
-  event->scroll.direction = GDK_SCROLL_UP;
-  event->scroll.time = GDK_CURRENT_TIME;
-  event->scroll.x = event->scroll.y = 10;
-  gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
-  gtk_main_do_event(event);
-  gdk_event_free(event);
+std::string lastLineOf(LogView& view) {
+  auto buffer = view.buffer();
+  return std::string(buffer->get_text(buffer->get_iter_at_line(buffer->get_line_count() - 1), buffer->end()));
 }
 
 }  // namespace
@@ -68,10 +62,7 @@ TEST(LogViewJournalTest, TwoHundredThousandNumberedLinesEndWithExactlyTheNewestI
   window.add(*view);
   window.show_all();
 
-  const auto lastLine = [&] {
-    auto buffer = view->buffer();
-    return std::string(buffer->get_text(buffer->get_iter_at_line(buffer->get_line_count() - 1), buffer->end()));
-  };
+  const auto lastLine = [&] { return lastLineOf(*view); };
   ASSERT_TRUE(runUntil([&] { return view->pendingLines() == 0 && lastLine() == "numbered line 199999"; }, 120s))
       << "last line: " << lastLine();
   std::string expected;
@@ -116,15 +107,12 @@ TEST(LogViewJournalTest, ScrolledUpDuringAFloodTheUserStaysAndTheNewestLinesAllA
   window.show_all();
   ASSERT_TRUE(runUntil([&] { return view->get_mapped() && view->lineCount() >= 50000; }, 60s));
   for (int turn = 0; turn < 10; ++turn) {
-    wheelUp(view->textView());
+    testing_support::turnWheel(view->textView().get_window(Gtk::TEXT_WINDOW_TEXT)->gobj(), GDK_SCROLL_UP);
     pumpFor(10ms);
   }
   ASSERT_FALSE(view->isAtEnd());
 
-  const auto lastLine = [&] {
-    auto buffer = view->buffer();
-    return std::string(buffer->get_text(buffer->get_iter_at_line(buffer->get_line_count() - 1), buffer->end()));
-  };
+  const auto lastLine = [&] { return lastLineOf(*view); };
   const bool done = runUntil([&] { return view->pendingLines() == 0 && lastLine() == "numbered line 199999 " + tail; }, 240s);
   ASSERT_TRUE(done) << "last line: " << lastLine();
   EXPECT_FALSE(view->isAtEnd()) << "the user was pulled down";
@@ -167,10 +155,7 @@ TEST(LogViewJournalTest, LongLinesAreCutAndTheWindowKeepsDrawing) {
     ++lines;
     EXPECT_LE(line.size(), setup_app::JournalDecoder::kMaxLineLength + setup_app::JournalDecoder::kCutMark.size());
   });
-  const auto lastLine = [&] {
-    auto buffer = view->buffer();
-    return std::string(buffer->get_text(buffer->get_iter_at_line(buffer->get_line_count() - 1), buffer->end()));
-  };
+  const auto lastLine = [&] { return lastLineOf(*view); };
   ASSERT_TRUE(runUntil([&] { return view->pendingLines() == 0 && lastLine() == "the end"; }, 300s))
       << lines << " lines taken in";
   gtk_widget_remove_tick_callback(GTK_WIDGET(window.gobj()), tick);

@@ -11,6 +11,7 @@
 #include "engine/microtask.h"
 
 #include "support/main_loop.h"
+#include "support/ui_input.h"
 
 using namespace std::chrono_literals;
 using ornifel_controls::LogView;
@@ -44,15 +45,7 @@ class LogViewTest : public ::testing::Test {
 
   // A turn of the mouse wheel over the text, as X delivers it.
   void wheel(GdkScrollDirection direction) {
-    GdkWindow* window = view_->textView().get_window(Gtk::TEXT_WINDOW_TEXT)->gobj();
-    GdkEvent* event = gdk_event_new(GDK_SCROLL);
-    event->scroll.window = GDK_WINDOW(g_object_ref(window));
-    event->scroll.direction = direction;
-    event->scroll.time = GDK_CURRENT_TIME;
-    event->scroll.x = event->scroll.y = 10;
-    gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
-    gtk_main_do_event(event);
-    gdk_event_free(event);
+    testing_support::turnWheel(view_->textView().get_window(Gtk::TEXT_WINDOW_TEXT)->gobj(), direction);
     pumpFor(20ms);
   }
 
