@@ -233,7 +233,10 @@ const GifFrames::Runs* GifFrames::runs(std::size_t index, std::string& error) {
   // Kept as runs of the pixels that are not transparent: a frame that changes a few pixels of its
   // rectangle keeps only those, and drawing it again touches only those. Short transparent gaps
   // stay inside a run, which is cheaper than starting a new one.
-  Runs out;
+  // Gathered in the scratch runs, whose room stays from frame to frame, and kept as exact copies.
+  Runs& out = passing_;
+  out.runs.clear();
+  out.indices.clear();
   constexpr std::size_t kGap = 4;
   const int transparent = frame.transparent;
   for (std::size_t y = 0; y < height; ++y) {
@@ -261,12 +264,9 @@ const GifFrames::Runs* GifFrames::runs(std::size_t index, std::string& error) {
   if (size <= keptBudget_) {
     keptBudget_ -= size;
     keptBytes_ += size;
-    out.runs.shrink_to_fit();
-    out.indices.shrink_to_fit();
-    kept_[index] = std::move(out);
+    kept_[index] = Runs{out.runs, out.indices};
     return &*kept_[index];
   }
-  passing_ = std::move(out);
   return &passing_;
 }
 
@@ -391,13 +391,17 @@ bool GifFrames::drawNext(const Canvas& canvas, std::vector<GifRect>& changed, st
   const Frame& shown = frames_[current_];
   const Frame& coming = frames_[next];
   if (next == 0) {
-    // Each play starts on a clear picture.
+    // Each play starts on a clear picture. A first frame of opaque pixels over the whole picture
+    // hides the clear, and only the tiles it changes need drawing again: most of it is the same
+    // as at the end of the play before.
     ++playsDone_;
     const GifRect whole{0, 0, width_, height_};
-    fill(canvas, whole, canvas.clear, false);
+    const GifRect& at = coming.rect;
+    const bool coversAll = coming.transparent < 0 && at.x == 0 && at.y == 0 && at.width == width_ && at.height == height_;
+    if (!coversAll) fill(canvas, whole, canvas.clear, true);
     if (coming.disposal == Disposal::previous) save(canvas, coming.rect);
-    paint(canvas, 0, *pixels, false);
-    changed.push_back(whole);
+    paint(canvas, 0, *pixels, true);
+    collect(whole, changed);
   } else {
     GifRect area = coming.rect;
     if (shown.disposal != Disposal::keep) {

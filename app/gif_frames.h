@@ -119,7 +119,7 @@ class GifFrames {
   std::vector<std::array<std::uint32_t, 256>> palettes_;
   std::size_t keptBudget_ = 0, keptBytes_ = 0;
   std::vector<std::optional<Runs>> kept_;  // by frame; none where not kept
-  Runs passing_;                           // the frame drawn now when it is not kept
+  Runs passing_;  // the frame decoded last; the one drawn now when it is not kept
   std::unique_ptr<std::uint8_t[]> raster_;  // the frame being decoded
   std::size_t rasterSize_ = 0;
   std::vector<std::uint32_t> saved_;  // under a frame that goes back to what was there

@@ -170,9 +170,11 @@ DefaultSplashView::Placement DefaultSplashView::placement() const {
 
 Cairo::RefPtr<Cairo::Region> DefaultSplashView::damageOf(const std::vector<GifRect>& areas) const {
   const int width = get_allocated_width(), height = get_allocated_height();
-  auto region = Cairo::Region::create();
-  if (!picture_) return region;
+  if (!picture_) return Cairo::Region::create();
   const Placement at = placement();
+  // Made at once from all the rectangles: a union one by one costs more than the frame's drawing.
+  std::vector<Cairo::RectangleInt> rectangles;
+  rectangles.reserve(areas.size());
   // Each area in view pixels, with a margin where the filter blends the changed pixels into
   // their neighbours (about one picture pixel and one device pixel).
   const double margin = std::ceil(at.scale) + 2;
@@ -181,9 +183,9 @@ Cairo::RefPtr<Cairo::Region> DefaultSplashView::damageOf(const std::vector<GifRe
     const int top = std::max(0, int(std::floor(at.y + area.y * at.scale - margin)));
     const int right = std::min(width, int(std::ceil(at.x + (area.x + area.width) * at.scale + margin)));
     const int bottom = std::min(height, int(std::ceil(at.y + (area.y + area.height) * at.scale + margin)));
-    if (right > left && bottom > top) region->do_union(Cairo::RectangleInt{left, top, right - left, bottom - top});
+    if (right > left && bottom > top) rectangles.push_back({left, top, right - left, bottom - top});
   }
-  return region;
+  return Cairo::Region::create(rectangles.data(), static_cast<int>(rectangles.size()));
 }
 
 bool DefaultSplashView::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {

@@ -17,8 +17,8 @@ from pathlib import Path
 # (file name, width, height). The first is shown scaled to cover the window. The second has the
 # window's own size in device pixels at scale 2 (960x680 logical), so it is drawn pixel for pixel.
 PICTURES = [("splash_animation.gif", 640, 452), ("splash_animation@2x.gif", 1920, 1360)]
-FRAMES = 96
-DELAY_CS = 4  # per frame, in hundredths of a second: a 3.84 s loop
+FRAMES = 55
+DELAY_CS = 7  # per frame, in hundredths of a second: a 3.85 s loop at about the spinner's rate
 
 BACKGROUND = (0xFC, 0xFC, 0xFC)
 MARK = (0x2A, 0x5F, 0x73)  # ring, core and glow

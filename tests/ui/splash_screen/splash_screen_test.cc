@@ -362,27 +362,30 @@ TEST_F(DefaultSplashViewTest, EachFrameRedrawsOnlyWhatItChanges) {
     if (differing == 0) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << differing << " pixels differ from a whole redraw, by up to " << most;
   };
-  int largest = 0, whole = 0;
-  for (int frame = 1; frame <= 100; ++frame) {
+  // Past the end of the first loop: the first frame comes again, and it too redraws only the
+  // pixels it changes, not the whole picture.
+  int largest = 0, loopStart = 0;
+  std::size_t framesALoop = 0;
+  for (int frame = 1; frame <= 150; ++frame) {
     view.showNextFrame();
     const auto damage = view.lastDamage();
     incremental.redraw(view, damage);
     int area = 0;
     for (int i = 0; i < damage->get_num_rectangles(); ++i)
       area += damage->get_rectangle(i).width * damage->get_rectangle(i).height;
-    // Once a loop the first frame comes again and draws the picture anew.
-    const bool drawnWhole = area == width * height;
-    if (drawnWhole)
-      ++whole;
-    else
-      largest = std::max(largest, area);
-    if (frame % 9 == 0 || drawnWhole) {
+    largest = std::max(largest, area);
+    const bool startsALoop = view.frameIndex() == 0;
+    if (startsALoop) {
+      ++loopStart;
+      if (framesALoop == 0) framesALoop = static_cast<std::size_t>(frame);
+    }
+    if (frame % 9 == 0 || startsALoop) {
       SCOPED_TRACE(frame);
       EXPECT_TRUE(sameAsWholeRedraw());
     }
   }
-  EXPECT_GE(whole, 1);
-  EXPECT_LE(whole, 2) << "96 frames a loop";
+  EXPECT_GE(loopStart, 1) << "the animation loops";
+  EXPECT_GT(framesALoop, 10u);
   EXPECT_GT(largest, 0);
   // A frame's rectangle covers an eighth of the picture, but only a few of its pixels change.
   EXPECT_LT(largest, width * height / 25) << "a frame redrew " << largest << " of " << width * height << " pixels";

@@ -233,9 +233,9 @@ TEST(GifFrames, PlaysTheApplicationsAnimationAsGdkPixbufDoes) {
   ASSERT_TRUE(gif) << error;
   EXPECT_EQ(gif->width(), 640);
   EXPECT_EQ(gif->height(), 452);
-  ASSERT_EQ(gif->frames().size(), 96u);
+  ASSERT_EQ(gif->frames().size(), 55u);
   EXPECT_EQ(gif->plays(), 0);
-  EXPECT_EQ(gif->frames()[1].rect, (GifRect{219, 112, 206, 188}));
+  EXPECT_EQ(gif->frames()[1].rect, (GifRect{218, 112, 207, 188}));
   // Every frame of a loop, and into the next: the first frame again, on a clear picture.
   std::size_t changed = 0, rectangles = 0;
   playsAsGdkPixbuf(bytes, 100, changed);
@@ -335,7 +335,7 @@ TEST(GifFrames, RefusesMalformedFilesWithAReason) {
       {"an LZW code size past 8", changed([&](auto& b) { b[second + 10] = 12; })},
       {"an unknown record", changed([&](auto& b) { b[second] = 0x42; })},
       {"more frames than allowed", asset, {.maxFrames = 10}},
-      {"larger than allowed", asset, {.maxBytes = 100000}},
+      {"larger than allowed", asset, {.maxBytes = asset.size() - 1}},
       {"a picture larger than allowed", asset, {.maxPixels = 640 * 451}},
   };
   for (const Case& c : refused) {
