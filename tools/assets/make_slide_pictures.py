@@ -35,7 +35,8 @@ SHADOW = "#0C2630"
 BGRD_LIGHT = (0x2F, 0x6B, 0x80)
 BGRD_DARK = (0x15, 0x3A, 0x48)
 BGRD_GLOW = (0x5B, 0x9C, 0xB0)
-BGRD_SIZE = (960, 640)  # the slide area: the window's 960x680 less the status line
+BGRD_DESIGN = (960, 640)  # the space the background is drawn in
+BGRD_SIZE = (960, 634)  # its pixels: the slide area, the window's 960x680 less the status line
 
 VIEW = 400
 
@@ -445,20 +446,24 @@ PICTURES = [
 def background(scale):
     """RGB rows of the background at `scale` device pixels per logical pixel."""
     w, h = BGRD_SIZE[0] * scale, BGRD_SIZE[1] * scale
+    # The design stretched to the slide area, as the program would stretch it: drawn at the
+    # area's own pixels, it needs no stretch there.
+    stretch_y = BGRD_DESIGN[1] / BGRD_SIZE[1]
+    dw, dh = BGRD_DESIGN[0] * scale, BGRD_DESIGN[1] * scale
     # A soft light behind the picture column, and faint orbits round the top right corner.
     gx, gy, gr = 250 * scale, 330 * scale, 430 * scale
     ox, oy = 990 * scale, -40 * scale
     orbits = [(r * scale, 1.1 * scale) for r in (230, 330, 450)]
     # 4x4 ordered dither, so the gradient shows no bands.
     bayer = [[0, 8, 2, 10], [12, 4, 14, 6], [3, 11, 1, 9], [15, 7, 13, 5]]
-    diag = w * w + h * h
+    diag = dw * dw + dh * dh
     rows = []
     for y in range(h):
         row = bytearray(w * 3)
-        py = y + 0.5
+        py = (y + 0.5) * stretch_y
         for x in range(w):
             px = x + 0.5
-            t = (px * w + py * h) / diag  # 0 at the top left, 1 at the bottom right
+            t = (px * dw + py * dh) / diag  # 0 at the top left, 1 at the bottom right
             t = t * t * (3 - 2 * t)
             glow = max(0.0, 1 - ((px - gx) ** 2 + (py - gy) ** 2) / (gr * gr))
             glow = 0.22 * glow * glow

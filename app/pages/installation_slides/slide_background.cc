@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstddef>
-#include <cstdint>
 
+#include "app/pages/installation_slides/png_decoder.h"
 #include "engine/binding.h"
 #include "logger/logger.h"
 
@@ -17,52 +16,28 @@ const ornifel_logger::Logger& log() {
   return logger;
 }
 
-// The picture as a cairo image in the process's own memory, with the pixels GDK's conversion
-// gives (alpha premultiplied the same way). GDK's own puts an image this size on X11 into a
-// shared-memory segment of the display connection, which stays mapped after the image is gone.
-Cairo::RefPtr<Cairo::ImageSurface> imageOf(const Glib::RefPtr<Gdk::Pixbuf>& picture) {
-  const int width = picture->get_width(), height = picture->get_height();
-  const bool alpha = picture->get_has_alpha();
-  const int channels = picture->get_n_channels();
-  if (picture->get_bits_per_sample() != 8 || channels != (alpha ? 4 : 3)) return {};
-  auto image = Cairo::ImageSurface::create(alpha ? Cairo::FORMAT_ARGB32 : Cairo::FORMAT_RGB24, width, height);
-  image->flush();
-  const guint8* from = picture->get_pixels();
-  unsigned char* to = image->get_data();
-  const auto premultiply = [](unsigned colour, unsigned a) {
-    const unsigned t = colour * a + 0x80;
-    return ((t >> 8) + t) >> 8;
-  };
-  for (int y = 0; y < height; ++y) {
-    const guint8* p = from + static_cast<std::ptrdiff_t>(y) * picture->get_rowstride();
-    auto* q = reinterpret_cast<std::uint32_t*>(to + static_cast<std::ptrdiff_t>(y) * image->get_stride());
-    for (int x = 0; x < width; ++x, p += channels) {
-      const unsigned a = alpha ? p[3] : 0xff;
-      const unsigned r = alpha ? premultiply(p[0], a) : p[0];
-      const unsigned g = alpha ? premultiply(p[1], a) : p[1];
-      const unsigned b = alpha ? premultiply(p[2], a) : p[2];
-      q[x] = (a << 24) | (r << 16) | (g << 8) | b;
-    }
-  }
-  image->mark_dirty();
-  return image;
-}
-
 }  // namespace
 
-Glib::RefPtr<Gdk::Pixbuf> SlideBackground::load(const char* asset, bool& failed) {
+Cairo::RefPtr<Cairo::ImageSurface> SlideBackground::load(const char* asset, bool& failed) {
   if (failed) return {};
   const std::string path = engine::Binding::instance().assetPath(asset);
+  std::string bytes;
   try {
-    return Gdk::Pixbuf::create_from_file(path);
+    bytes = Glib::file_get_contents(path);
   } catch (const Glib::Error& e) {
     failed = true;
     log().warning("Cannot load the background picture " + path + ": " + e.what());
     return {};
   }
+  PngDecoder::Result decoded = PngDecoder::decode(bytes);
+  if (!decoded.image) {
+    failed = true;
+    log().warning("Cannot load the background picture " + path + ": " + decoded.error);
+  }
+  return decoded.image;
 }
 
-Glib::RefPtr<Gdk::Pixbuf> SlideBackground::pictureFor(int scale) {
+Cairo::RefPtr<Cairo::ImageSurface> SlideBackground::pictureFor(int scale) {
   if (scale >= 2) {
     if (auto picture = load(kAsset2x, failed2x_)) return picture;
   }
@@ -89,12 +64,13 @@ void SlideBackground::draw(const Cairo::RefPtr<Cairo::Context>& cr, int width, i
 // before it is stretched.
 Cairo::RefPtr<Cairo::Surface> SlideBackground::stretch(const Cairo::RefPtr<Cairo::Surface>& target, int width,
                                                        int height, int scale) {
-  Cairo::RefPtr<Cairo::ImageSurface> source;
-  if (const auto picture = pictureFor(scale)) source = imageOf(picture);
-  if (!source) return {};
-  const int sourceWidth = source->get_width(), sourceHeight = source->get_height();
-  auto stretched = Cairo::ImageSurface::create(Cairo::FORMAT_RGB24, width, height);
-  {
+  Cairo::RefPtr<Cairo::ImageSurface> stretched = pictureFor(scale);
+  if (!stretched) return {};
+  const int sourceWidth = stretched->get_width(), sourceHeight = stretched->get_height();
+  // The picture is drawn for the window's usual size: there it goes to the display as it is.
+  if (sourceWidth != width || sourceHeight != height) {
+    auto source = stretched;
+    stretched = Cairo::ImageSurface::create(Cairo::FORMAT_RGB24, width, height);
     auto paint = Cairo::Context::create(stretched);
     // Stretched to fill: the picture's proportions give way to the area's.
     paint->scale(static_cast<double>(width) / sourceWidth, static_cast<double>(height) / sourceHeight);
@@ -104,7 +80,6 @@ Cairo::RefPtr<Cairo::Surface> SlideBackground::stretch(const Cairo::RefPtr<Cairo
     cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
     paint->paint();
   }
-  source.clear();
   // A similar surface takes the target's scale: asked for in its units, it has `width` x `height`
   // device pixels or a few more. It is filled in device pixels.
   double targetScaleX = 1, targetScaleY = 1;
