@@ -30,7 +30,7 @@ class Wizard:
         self.dir = tempfile.TemporaryDirectory()
         runtime = runtime_folder(self.dir.name)
         self.log = os.path.join(self.dir.name, "wizard.log")
-        env = dev_environment(runtime, DEV, drop=("WSLENV",), ORNIFEL_DEV_TIMELINE="STARTING_UP:120")
+        env = dev_environment(runtime, DEV, passed={"ORNIFEL_DEV_TIMELINE": "STARTING_UP:120"})
         if server:
             env["ORNIFEL_DEV_WSL_SETUP"] = write_script(os.path.join(self.dir.name, "server"), server)
         self.env = env
