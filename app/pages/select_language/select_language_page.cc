@@ -1,6 +1,7 @@
 #include "app/pages/select_language/select_language_page.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "app/locale.h"
@@ -21,6 +22,52 @@ bool LanguageList::on_focus(Gtk::DirectionType direction) {
   if (!row) return false;
   row->grab_focus();
   return true;
+}
+
+namespace {
+
+// Latin letters that fonts may draw in forms of the language's own: Catalan's middle dot, Dutch
+// ij, the Polish kreska, Romanian's comma below, the Sami eng. In Vietnamese, every letter with
+// marks (fonts stack them the Vietnamese way).
+struct OwnLatinForms {
+  const char* language;
+  const char* letters;
+};
+constexpr std::array kOwnLatinForms = {OwnLatinForms{"ca", "ŀĿ"}, OwnLatinForms{"nl", "jJĳĲ"},
+                                       OwnLatinForms{"pl", "óśźćńÓŚŹĆŃ"}, OwnLatinForms{"ro", "şţŞŢșțȘȚ"},
+                                       OwnLatinForms{"se", "ŋŊ"}};
+
+bool writtenInLatin(const Glib::ustring& text) {
+  bool latin = false;
+  for (gunichar c : text) {
+    const GUnicodeScript script = g_unichar_get_script(c);
+    if (script == G_UNICODE_SCRIPT_LATIN)
+      latin = true;
+    else if (script != G_UNICODE_SCRIPT_COMMON && script != G_UNICODE_SCRIPT_INHERITED)
+      return false;
+  }
+  return latin;
+}
+
+bool hasOwnLatinForms(const Glib::ustring& name, const std::string& language) {
+  if (language == "vi") return std::any_of(name.begin(), name.end(), [](gunichar c) { return c > 0x7f; });
+  for (const OwnLatinForms& forms : kOwnLatinForms) {
+    if (language != forms.language) continue;
+    const Glib::ustring letters = forms.letters;
+    return std::any_of(name.begin(), name.end(), [&](gunichar c) { return letters.find(c) != Glib::ustring::npos; });
+  }
+  return false;
+}
+
+}  // namespace
+
+// Each language Pango lays text out in costs a font set, shaping plans and glyph caches of its
+// own (20 to 70 KiB). A name in Latin letters comes out the same in any language written in them,
+// so such names share one unless they hold letters of their language's own forms; every other
+// script keeps its language, which picks its fonts and, for Han, its forms.
+Pango::Language SelectLanguagePage::glyphLanguage(const Glib::ustring& name, const SelectLanguageModel::Locale& locale) {
+  const std::string& code = locale.languageCode();
+  return Pango::Language(writtenInLatin(name) && !hasOwnLatinForms(name, code) ? "en" : code);
 }
 
 ornifel_wizard::BuiltPage SelectLanguagePage::create(const ornifel_wizard::RouteSettings& settings) {
@@ -179,9 +226,9 @@ void SelectLanguagePage::syncRows() {
       label->set_margin_end(12);
       label->set_margin_top(6);
       label->set_margin_bottom(6);
-      // The language's own name in its own script: let Pango pick glyphs for that language.
+      // The language's own name in its own script: Pango picks fonts and forms by language.
       Pango::AttrList attributes;
-      auto language = Pango::Attribute::create_attr_language(Pango::Language(model_->locale(i).languageCode()));
+      auto language = Pango::Attribute::create_attr_language(glyphLanguage(model_->language(i), model_->locale(i)));
       attributes.insert(language);
       label->set_attributes(attributes);
       // Read in its own direction, not the UI language's.

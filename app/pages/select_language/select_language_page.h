@@ -30,6 +30,8 @@ class SelectLanguagePage : public ornifel_wizard::WizardPage {
   static ornifel_wizard::BuiltPage create(const ornifel_wizard::RouteSettings& settings);
 
   explicit SelectLanguagePage(std::shared_ptr<SelectLanguageModel> model);
+  // The language a row's name is laid out in.
+  static Pango::Language glyphLanguage(const Glib::ustring& name, const SelectLanguageModel::Locale& locale);
   ~SelectLanguagePage() override;
 
   Gtk::ListBox& list() { return list_; }

@@ -197,6 +197,45 @@ TEST_F(SelectLanguageTest, TheBestMatchIsPreselectedAndCentredWhileTheWindowKeep
   EXPECT_TRUE(uncaught_.errors().empty());
 }
 
+// Names in Latin letters share one language for their glyphs, unless they hold letters that
+// their own language draws its own way; every other script keeps its language.
+TEST(SelectLanguagePageTest, LatinNamesShareOneLanguageUnlessTheirLettersHaveFormsOfTheirOwn) {
+  struct Case {
+    const char* name;
+    const char* language;
+    const char* laidOutIn;
+  };
+  for (const Case& c : {Case{"Deutsch", "de", "en"}, Case{"Čeština", "cs", "en"}, Case{"Română", "ro", "en"},
+                        Case{"Limba română şi", "ro", "ro"}, Case{"Polski", "pl", "en"}, Case{"Mówię", "pl", "pl"},
+                        Case{"Davvisámegiella", "se", "en"}, Case{"Tiếng Việt", "vi", "vi"}, Case{"Viet", "vi", "en"},
+                        Case{"Kurdî", "ku", "en"}, Case{"Русский", "ru", "ru"}, Case{"Ελληνικά", "el", "el"},
+                        Case{"日本語", "ja", "ja"}, Case{"中文（简体）", "zh", "zh"}, Case{"한국어", "ko", "ko"},
+                        Case{"\uFEFFລາວ", "lo", "lo"}, Case{"العربية", "ar", "ar"}, Case{"हिन्दी ", "hi", "hi"}}) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(SelectLanguagePage::glyphLanguage(c.name, Locale(c.language)).get_string(), c.laidOutIn);
+  }
+}
+
+TEST_F(SelectLanguageTest, EveryRowIsLaidOutInTheLanguageOfItsGlyphs) {
+  open("en_US.UTF-8");
+  auto languageOf = [&](const std::string& name) {
+    std::string language;
+    PangoAttrList* attributes = gtk_label_get_attributes(dynamic_cast<Gtk::Label*>(row(name)->get_child())->gobj());
+    GSList* list = attributes ? pango_attr_list_get_attributes(attributes) : nullptr;
+    for (GSList* item = list; item; item = item->next) {
+      auto* attribute = static_cast<PangoAttribute*>(item->data);
+      if (attribute->klass->type == PANGO_ATTR_LANGUAGE)
+        language = pango_language_to_string(reinterpret_cast<PangoAttrLanguage*>(attribute)->value);
+    }
+    g_slist_free_full(list, reinterpret_cast<GDestroyNotify>(pango_attribute_destroy));
+    return language;
+  };
+  EXPECT_EQ(languageOf("Deutsch"), "en");
+  EXPECT_EQ(languageOf("Tiếng Việt"), "vi");
+  EXPECT_EQ(languageOf("日本語"), "ja");
+  EXPECT_EQ(languageOf("ไทย"), "th");
+}
+
 TEST_F(SelectLanguageTest, AClickShowsTheWholeWindowInThatLanguageAtOnce) {
   SelectLanguagePage& page = open("en_US.UTF-8");
   struct Case {
