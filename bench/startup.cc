@@ -15,7 +15,7 @@
 // visuals GDK keeps on the display's root window once it has probed OpenGL (the first GTK
 // program on a display loads the whole GL driver for that).
 //
-//   startup [--rounds N] [--program PATH] [--dev DIR] [--trace]    (needs a display, e.g. xvfb-run -a)
+//   startup [--rounds N] [--program PATH] [--dev DIR] [--smaps DIR] [--trace]    (needs a display, e.g. xvfb-run -a)
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xdamage.h>
@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -45,6 +46,9 @@ using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
 bool trace = false;
+// Where to copy each program's /proc/PID/smaps at the moment its peak is read (--smaps DIR).
+std::string smapsDir;
+int smapsRound = -1;
 
 struct Sample {
   double mapMs = 0;
@@ -315,6 +319,16 @@ std::optional<Sample> measure(Display* display, int damageEvent, const Candidate
     usleep(2000 * 1000);
     sample.idleCpuPercent = (cpuSeconds(pid) - before) / 2.0 * 100.0;
     sample.peakMiB = statusMiB(pid, "VmHWM");
+    if (!smapsDir.empty()) {
+      std::string name = candidate.name;
+      std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+      // Read as a stream: the files of /proc say they are empty.
+      for (const char* file : {"smaps", "status"}) {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
+        std::ofstream out(fs::path(smapsDir) / (name + "." + std::to_string(smapsRound) + "." + file));
+        out << in.rdbuf();
+      }
+    }
     sample.anonMiB = statusMiB(pid, "RssAnon") + statusMiB(pid, "RssShmem");
   }
   kill(pid, SIGTERM);
@@ -350,6 +364,7 @@ int main(int argc, char** argv) {
     else if (flag == "--rounds" && hasValue) rounds = std::max(1, std::atoi(argv[++i]));
     else if (flag == "--program" && hasValue) program = argv[++i];
     else if (flag == "--dev" && hasValue) devDir = argv[++i];
+    else if (flag == "--smaps" && hasValue) smapsDir = argv[++i];
   }
   Display* display = XOpenDisplay(nullptr);
   if (!display) {
@@ -378,6 +393,7 @@ int main(int argc, char** argv) {
   for (const Candidate& c : candidates) (void)measure(display, damageEvent, c, devDir);
   std::map<std::string, std::vector<Sample>> samples;
   for (int round = 0; round < rounds; ++round) {
+    smapsRound = round;
     for (std::size_t k = 0; k < candidates.size(); ++k) {
       const Candidate& c = candidates[(k + static_cast<std::size_t>(round)) % candidates.size()];
       if (auto s = measure(display, damageEvent, c, devDir))
