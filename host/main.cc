@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <gtk/gtk.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -66,7 +67,12 @@ static void settleFontLanguage() {
   }
 }
 
+// GLib's helper threads (D-Bus, file monitors, settings, the task pool) each got a malloc arena of
+// their own, about 400 KiB apiece for the little they allocate; they idle on the one arena.
+static void shareOneMallocArena() { mallopt(M_ARENA_MAX, 1); }
+
 int main(int argc, char** argv) {
+  shareOneMallocArena();
   ensureStandardDescriptors();
   adoptProcessLocale();
   settleFontLanguage();
