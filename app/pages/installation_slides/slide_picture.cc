@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/pages/installation_slides/png_decoder.h"
 #include "engine/binding.h"
 #include "logger/logger.h"
 
@@ -54,54 +53,20 @@ const std::string& SlidePicture::dataFor(int scale) {
   return doubleScaleData_.empty() ? readData() : doubleScaleData_;
 }
 
-namespace {
-
-// The largest size inside the box that keeps the picture's proportions.
-void fitInside(int boxWidth, int boxHeight, int& width, int& height) {
-  if (width <= 0 || height <= 0) return;
-  const double scale = std::min(static_cast<double>(boxWidth) / width, static_cast<double>(boxHeight) / height);
-  width = std::max(1, static_cast<int>(std::lround(width * scale)));
-  height = std::max(1, static_cast<int>(std::lround(height * scale)));
-}
-
-}  // namespace
-
-Cairo::RefPtr<Cairo::Surface> SlidePicture::render(const std::string& data, int width, int height, int scale) {
-  // The pictures are rasterised for the space the window gives them: a picture that fits as it
-  // is goes from its file into the surface, without GdkPixbuf.
-  PngDecoder::Result decoded = PngDecoder::decode(data);
-  if (decoded.image) {
-    int fitWidth = decoded.image->get_width(), fitHeight = decoded.image->get_height();
-    fitInside(width, height, fitWidth, fitHeight);
-    if (fitWidth == decoded.image->get_width() && fitHeight == decoded.image->get_height()) {
-      renderedSize_[0] = fitWidth;
-      renderedSize_[1] = fitHeight;
-      cairo_surface_set_device_scale(decoded.image->cobj(), scale, scale);
-      return decoded.image;
-    }
-  }
-  decoded.image.clear();
-  if (auto pixbuf = scaledPixbuf(data, width, height)) {
-    renderedSize_[0] = pixbuf->get_width();
-    renderedSize_[1] = pixbuf->get_height();
-    return Cairo::RefPtr<Cairo::Surface>(
-        new Cairo::Surface(gdk_cairo_surface_create_from_pixbuf(pixbuf->gobj(), scale, nullptr), true));
-  }
-  return {};
-}
-
 // GdkPixbuf's C interface: its errors come back as they are.
-Glib::RefPtr<Gdk::Pixbuf> SlidePicture::scaledPixbuf(const std::string& data, int width, int height) {
+Glib::RefPtr<Gdk::Pixbuf> SlidePicture::render(const std::string& data, int width, int height) {
   struct Box {
     int width, height;
   } box{width, height};
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+  // The largest size inside the box that keeps the picture's proportions.
   g_signal_connect(loader, "size-prepared",
                    G_CALLBACK(+[](GdkPixbufLoader* self, int w, int h, gpointer data) {
                      const auto* b = static_cast<const Box*>(data);
                      if (w <= 0 || h <= 0) return;
-                     fitInside(b->width, b->height, w, h);
-                     gdk_pixbuf_loader_set_size(self, w, h);
+                     const double scale = std::min(static_cast<double>(b->width) / w, static_cast<double>(b->height) / h);
+                     gdk_pixbuf_loader_set_size(self, std::max(1, static_cast<int>(std::lround(w * scale))),
+                                                std::max(1, static_cast<int>(std::lround(h * scale))));
                    }),
                    &box);
   GError* error = nullptr;
@@ -130,7 +95,12 @@ bool SlidePicture::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     renderedFor_[2] = scale;
     rendered_.clear();
     // Drawn at the screen's own resolution: sharp at scale 2.
-    rendered_ = render(dataFor(scale), width * scale, height * scale, scale);
+    if (auto pixbuf = render(dataFor(scale), width * scale, height * scale)) {
+      renderedSize_[0] = pixbuf->get_width();
+      renderedSize_[1] = pixbuf->get_height();
+      rendered_ = Cairo::RefPtr<Cairo::Surface>(
+          new Cairo::Surface(gdk_cairo_surface_create_from_pixbuf(pixbuf->gobj(), scale, nullptr), true));
+    }
   }
   if (!rendered_) return true;
   const double w = static_cast<double>(renderedSize_[0]) / scale, h = static_cast<double>(renderedSize_[1]) / scale;

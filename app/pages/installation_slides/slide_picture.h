@@ -24,10 +24,7 @@ class SlidePicture : public Gtk::DrawingArea {
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 
  private:
-  // The picture fitted inside `width` x `height` device pixels, for a screen of `scale`.
-  Cairo::RefPtr<Cairo::Surface> render(const std::string& data, int width, int height, int scale);
-  // Decoded by GdkPixbuf at the size that fits: for any other size or format.
-  Glib::RefPtr<Gdk::Pixbuf> scaledPixbuf(const std::string& data, int width, int height);
+  Glib::RefPtr<Gdk::Pixbuf> render(const std::string& data, int width, int height);
   const std::string& readData() const;
   // The file's bytes for a screen of `scale`: the 2x twin's, read when first needed, or the 1x ones.
   const std::string& dataFor(int scale);
