@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 #include "app/locale.h"
 #include "localizations/supported_locales.h"
@@ -37,16 +38,20 @@ constexpr std::array kOwnLatinForms = {OwnLatinForms{"ca", "ŀĿ"}, OwnLatinForm
                                        OwnLatinForms{"pl", "óśźćńÓŚŹĆŃ"}, OwnLatinForms{"ro", "şţŞŢșțȘȚ"},
                                        OwnLatinForms{"se", "ŋŊ"}};
 
-bool writtenInLatin(const Glib::ustring& text) {
-  bool latin = false;
+// Bulgarian, Macedonian and Serbian have forms of their own for Cyrillic letters.
+constexpr std::array kOwnCyrillicForms = {"bg", "mk", "sr"};
+
+// The one script a text is written in, marks, spaces and punctuation aside; none for a text with
+// two scripts or none.
+std::optional<GUnicodeScript> scriptOf(const Glib::ustring& text) {
+  std::optional<GUnicodeScript> found;
   for (gunichar c : text) {
     const GUnicodeScript script = g_unichar_get_script(c);
-    if (script == G_UNICODE_SCRIPT_LATIN)
-      latin = true;
-    else if (script != G_UNICODE_SCRIPT_COMMON && script != G_UNICODE_SCRIPT_INHERITED)
-      return false;
+    if (script == G_UNICODE_SCRIPT_COMMON || script == G_UNICODE_SCRIPT_INHERITED) continue;
+    if (found && *found != script) return std::nullopt;
+    found = script;
   }
-  return latin;
+  return found;
 }
 
 bool hasOwnLatinForms(const Glib::ustring& name, const std::string& language) {
@@ -62,12 +67,17 @@ bool hasOwnLatinForms(const Glib::ustring& name, const std::string& language) {
 }  // namespace
 
 // Each language Pango lays text out in costs a font set, shaping plans and glyph caches of its
-// own (20 to 70 KiB). A name in Latin letters comes out the same in any language written in them,
-// so such names share one unless they hold letters of their language's own forms; every other
-// script keeps its language, which picks its fonts and, for Han, its forms.
+// own (20 to 70 KiB). A name in Latin or Cyrillic letters comes out the same in any language
+// written in them, so such names share one unless their language draws some of their letters its
+// own way; every other script keeps its language, which picks its fonts and, for Han, its forms.
 Pango::Language SelectLanguagePage::glyphLanguage(const Glib::ustring& name, const SelectLanguageModel::Locale& locale) {
   const std::string& code = locale.languageCode();
-  return Pango::Language(writtenInLatin(name) && !hasOwnLatinForms(name, code) ? "en" : code);
+  const std::optional<GUnicodeScript> script = scriptOf(name);
+  if (script == G_UNICODE_SCRIPT_LATIN && !hasOwnLatinForms(name, code)) return Pango::Language("en");
+  if (script == G_UNICODE_SCRIPT_CYRILLIC &&
+      std::find(kOwnCyrillicForms.begin(), kOwnCyrillicForms.end(), code) == kOwnCyrillicForms.end())
+    return Pango::Language("ru");
+  return Pango::Language(code);
 }
 
 ornifel_wizard::BuiltPage SelectLanguagePage::create(const ornifel_wizard::RouteSettings& settings) {

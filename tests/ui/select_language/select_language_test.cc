@@ -197,9 +197,9 @@ TEST_F(SelectLanguageTest, TheBestMatchIsPreselectedAndCentredWhileTheWindowKeep
   EXPECT_TRUE(uncaught_.errors().empty());
 }
 
-// Names in Latin letters share one language for their glyphs, unless they hold letters that
-// their own language draws its own way; every other script keeps its language.
-TEST(SelectLanguagePageTest, LatinNamesShareOneLanguageUnlessTheirLettersHaveFormsOfTheirOwn) {
+// Names in Latin or Cyrillic letters share one language for their glyphs, unless their language
+// draws some of their letters its own way; every other script keeps its language.
+TEST(SelectLanguagePageTest, LatinAndCyrillicNamesShareOneLanguageUnlessTheirLettersHaveFormsOfTheirOwn) {
   struct Case {
     const char* name;
     const char* language;
@@ -208,7 +208,9 @@ TEST(SelectLanguagePageTest, LatinNamesShareOneLanguageUnlessTheirLettersHaveFor
   for (const Case& c : {Case{"Deutsch", "de", "en"}, Case{"Čeština", "cs", "en"}, Case{"Română", "ro", "en"},
                         Case{"Limba română şi", "ro", "ro"}, Case{"Polski", "pl", "en"}, Case{"Mówię", "pl", "pl"},
                         Case{"Davvisámegiella", "se", "en"}, Case{"Tiếng Việt", "vi", "vi"}, Case{"Viet", "vi", "en"},
-                        Case{"Kurdî", "ku", "en"}, Case{"Русский", "ru", "ru"}, Case{"Ελληνικά", "el", "el"},
+                        Case{"Kurdî", "ku", "en"}, Case{"Русский", "ru", "ru"}, Case{"Українська", "uk", "ru"},
+                        Case{"Қазақ", "kk", "ru"}, Case{"Български", "bg", "bg"}, Case{"Српски", "sr", "sr"},
+                        Case{"Srpski", "sr", "en"}, Case{"Ελληνικά", "el", "el"},
                         Case{"日本語", "ja", "ja"}, Case{"中文（简体）", "zh", "zh"}, Case{"한국어", "ko", "ko"},
                         Case{"\uFEFFລາວ", "lo", "lo"}, Case{"العربية", "ar", "ar"}, Case{"हिन्दी ", "hi", "hi"}}) {
     SCOPED_TRACE(c.name);
@@ -232,6 +234,8 @@ TEST_F(SelectLanguageTest, EveryRowIsLaidOutInTheLanguageOfItsGlyphs) {
   };
   EXPECT_EQ(languageOf("Deutsch"), "en");
   EXPECT_EQ(languageOf("Tiếng Việt"), "vi");
+  EXPECT_EQ(languageOf("Українська"), "ru");
+  EXPECT_EQ(languageOf("Български"), "bg");
   EXPECT_EQ(languageOf("日本語"), "ja");
   EXPECT_EQ(languageOf("ไทย"), "th");
 }
