@@ -50,6 +50,7 @@ void DefaultSplashView::load() {
   frameTimer_.disconnect();
   gif_.reset();
   picture_.clear();
+  scaled_.clear();
   pictureScale_ = 1;
   if (get_scale_factor() >= 2) {
     const std::string sharp = doubleScalePath(path_);
@@ -152,7 +153,21 @@ void DefaultSplashView::showNextFrame() {
   }
   picture_->mark_dirty();
   lastDamage_ = damageOf(changed_);
-  if (!lastDamage_->empty()) queue_draw_region(lastDamage_);
+  if (lastDamage_->empty()) return;
+  if (scaled_) {
+    // Square by square: each goes to the display on its own, a few KiB, instead of the box
+    // around all of them.
+    const auto cr = Cairo::Context::create(scaled_);
+    for (int i = 0; i < lastDamage_->get_num_rectangles(); ++i) {
+      const Cairo::RectangleInt r = lastDamage_->get_rectangle(i);
+      cr->save();
+      cr->rectangle(r.x, r.y, r.width, r.height);
+      cr->clip();
+      paintPicture(cr);
+      cr->restore();
+    }
+  }
+  queue_draw_region(lastDamage_);
 }
 
 DefaultSplashView::Placement DefaultSplashView::placement() const {
@@ -188,18 +203,10 @@ Cairo::RefPtr<Cairo::Region> DefaultSplashView::damageOf(const std::vector<GifRe
   return Cairo::Region::create(rectangles.data(), static_cast<int>(rectangles.size()));
 }
 
-bool DefaultSplashView::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-  const int width = get_allocated_width(), height = get_allocated_height();
-  if (!picture_ || width <= 0 || height <= 0) {
-    paintColor(cr, backgroundColor_);
-    return true;
-  }
-  // Straight from the picture, scaled, within what GTK asks to redraw: after the first frame that
-  // is a frame's changed area. The picture holds the background already and covers the whole
-  // view, so an opaque one is a plain copy.
+void DefaultSplashView::paintPicture(const Cairo::RefPtr<Cairo::Context>& cr) const {
+  // The picture holds the background already and covers the whole view, so an opaque one is a
+  // plain copy.
   const Placement at = placement();
-  cr->rectangle(0, 0, width, height);
-  cr->clip();
   if (opaque()) cr->set_operator(Cairo::OPERATOR_SOURCE);
   cr->translate(at.x, at.y);
   cr->scale(at.scale, at.scale);
@@ -209,7 +216,46 @@ bool DefaultSplashView::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   // No faint seam where the picture ends.
   cairo_pattern_set_extend(source, CAIRO_EXTEND_PAD);
   cr->paint();
+}
+
+bool DefaultSplashView::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  const int width = get_allocated_width(), height = get_allocated_height();
+  if (!picture_ || width <= 0 || height <= 0) {
+    paintColor(cr, backgroundColor_);
+    return true;
+  }
+  // The picture as the view shows it, scaled, is kept beside the window where the display can
+  // keep it (an X pixmap): a frame then changes only its squares there, and a redraw within
+  // what GTK asks for is a copy the display makes by itself.
+  if (!scaled_ || scaledWidth_ != width || scaledHeight_ != height || scaledScale_ != get_scale_factor()) {
+    scaled_.clear();
+    if (const auto window = get_window()) {
+      scaled_ = window->create_similar_surface(opaque() ? Cairo::CONTENT_COLOR : Cairo::CONTENT_COLOR_ALPHA, width,
+                                               height);
+      scaledWidth_ = width;
+      scaledHeight_ = height;
+      scaledScale_ = get_scale_factor();
+      paintPicture(Cairo::Context::create(scaled_));
+    }
+  }
+  if (!scaled_) {
+    cr->save();
+    cr->rectangle(0, 0, width, height);
+    cr->clip();
+    paintPicture(cr);
+    cr->restore();
+    return true;
+  }
+  if (opaque()) cr->set_operator(Cairo::OPERATOR_SOURCE);
+  cr->set_source(scaled_, 0, 0);
+  cr->rectangle(0, 0, width, height);
+  cr->fill();
   return true;
+}
+
+void DefaultSplashView::on_unrealize() {
+  scaled_.clear();
+  Gtk::DrawingArea::on_unrealize();
 }
 
 SplashScreen::SplashScreen(SplashScreenSettings settings) : settings_(std::move(settings)) {

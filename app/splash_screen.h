@@ -49,6 +49,7 @@ class DefaultSplashView : public Gtk::DrawingArea {
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
   void on_map() override;
   void on_unmap() override;
+  void on_unrealize() override;
 
  private:
   void load();
@@ -60,6 +61,8 @@ class DefaultSplashView : public Gtk::DrawingArea {
     double x = 0, y = 0, scale = 1;  // scale: view pixels per picture pixel
   };
   Placement placement() const;
+  // Paints the picture as placed, within the clip of `cr`.
+  void paintPicture(const Cairo::RefPtr<Cairo::Context>& cr) const;
   GifFrames::Canvas canvas() const;
   bool opaque() const { return (backgroundColor_ >> 24) == 0xFF; }
   // The view's area that shows `areas` of the picture (in its own pixels).
@@ -71,6 +74,9 @@ class DefaultSplashView : public Gtk::DrawingArea {
   // The animation, when the picture is one; its frames are drawn one by one into `picture_`.
   std::optional<GifFrames> gif_;
   Cairo::RefPtr<Cairo::ImageSurface> picture_;
+  // The picture scaled as the view shows it, in a surface like the window's; its size and scale.
+  Cairo::RefPtr<Cairo::Surface> scaled_;
+  int scaledWidth_ = 0, scaledHeight_ = 0, scaledScale_ = 0;
   Cairo::RefPtr<Cairo::Region> lastDamage_ = Cairo::Region::create();
   std::vector<GifRect> changed_;  // by the last frame, kept to spare an allocation a frame
   sigc::connection frameTimer_;  // runs only while mapped: a hidden splash costs nothing

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -58,6 +60,24 @@ class Snapshot {
     }
     cr->clip();
     gtk_widget_draw(widget.gobj(), cr->cobj());
+    surface_->flush();
+  }
+  // `picture` (of `pictureScale` device pixels a pixel) scaled to cover a view of this size.
+  Snapshot(const Cairo::RefPtr<Cairo::ImageSurface>& picture, int width, int height, int scale, int pictureScale)
+      : surface_(Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, width * scale, height * scale)) {
+    cairo_surface_set_device_scale(surface_->cobj(), scale, scale);
+    auto cr = Cairo::Context::create(surface_);
+    const double pictureWidth = double(picture->get_width()) / pictureScale;
+    const double pictureHeight = double(picture->get_height()) / pictureScale;
+    const double cover = std::max(width / pictureWidth, height / pictureHeight);
+    const auto snap = [scale](double v) { return std::round(v * scale) / scale; };
+    cr->set_operator(Cairo::OPERATOR_SOURCE);
+    cr->translate(snap((width - pictureWidth * cover) / 2), snap((height - pictureHeight * cover) / 2));
+    cr->scale(cover / pictureScale, cover / pictureScale);
+    cr->set_source(picture, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr->cobj()), CAIRO_FILTER_GOOD);
+    cairo_pattern_set_extend(cairo_get_source(cr->cobj()), CAIRO_EXTEND_PAD);
+    cr->paint();
     surface_->flush();
   }
   std::uint32_t at(int x, int y) const {
@@ -348,7 +368,9 @@ TEST_F(DefaultSplashViewTest, EachFrameRedrawsOnlyWhatItChanges) {
   const int scale = view.get_scale_factor();
   Snapshot incremental(view, scale);  // the window, drawn whole once
   const auto sameAsWholeRedraw = [&] {
-    Snapshot whole(view, scale);
+    // Drawn anew from the frame's picture, not from anything the view keeps: the picture
+    // covering the view, centred, as it is placed on screen.
+    Snapshot whole(view.picture(), width, height, scale, view.pictureScale());
     // Filtering a part may round a channel the other way than filtering the whole.
     int differing = 0, most = 0;
     for (int y = 0; y < whole.height(); ++y)
