@@ -155,11 +155,10 @@ void DefaultSplashView::showNextFrame() {
   lastDamage_ = damageOf(changed_);
   if (lastDamage_->empty()) return;
   if (scaled_) {
-    // Square by square: each goes to the display on its own, a few KiB, instead of the box
-    // around all of them.
+    // Cluster by cluster (a dot, the core): each goes to the display on its own, a few KiB,
+    // instead of the box around all of them, and in a few paints rather than one a square.
     const auto cr = Cairo::Context::create(scaled_);
-    for (int i = 0; i < lastDamage_->get_num_rectangles(); ++i) {
-      const Cairo::RectangleInt r = lastDamage_->get_rectangle(i);
+    for (const Cairo::RectangleInt& r : clustersOf(lastDamage_)) {
       cr->save();
       cr->rectangle(r.x, r.y, r.width, r.height);
       cr->clip();
@@ -168,6 +167,44 @@ void DefaultSplashView::showNextFrame() {
     }
   }
   queue_draw_region(lastDamage_);
+}
+
+std::vector<Cairo::RectangleInt> DefaultSplashView::clustersOf(const Cairo::RefPtr<const Cairo::Region>& region) {
+  // Boxes less than this apart are painted as one: the pixels between are painted again with
+  // the values they have.
+  constexpr int kJoin = 16;
+  const auto near = [](const Cairo::RectangleInt& a, const Cairo::RectangleInt& b) {
+    return a.x <= b.x + b.width + kJoin && b.x <= a.x + a.width + kJoin && a.y <= b.y + b.height + kJoin &&
+           b.y <= a.y + a.height + kJoin;
+  };
+  const auto unite = [](Cairo::RectangleInt& a, const Cairo::RectangleInt& b) {
+    const int right = std::max(a.x + a.width, b.x + b.width), bottom = std::max(a.y + a.height, b.y + b.height);
+    a.x = std::min(a.x, b.x);
+    a.y = std::min(a.y, b.y);
+    a.width = right - a.x;
+    a.height = bottom - a.y;
+  };
+  std::vector<Cairo::RectangleInt> boxes;
+  for (int i = 0; i < region->get_num_rectangles(); ++i) {
+    const Cairo::RectangleInt r = region->get_rectangle(i);
+    const auto joined = std::find_if(boxes.begin(), boxes.end(), [&](const auto& box) { return near(box, r); });
+    if (joined == boxes.end())
+      boxes.push_back(r);
+    else
+      unite(*joined, r);
+  }
+  // Boxes that grew towards each other become one too.
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (std::size_t i = 0; i < boxes.size() && !merged; ++i)
+      for (std::size_t j = i + 1; j < boxes.size() && !merged; ++j)
+        if (near(boxes[i], boxes[j])) {
+          unite(boxes[i], boxes[j]);
+          boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(j));
+          merged = true;
+        }
+  }
+  return boxes;
 }
 
 DefaultSplashView::Placement DefaultSplashView::placement() const {

@@ -61,6 +61,8 @@ class DefaultSplashView : public Gtk::DrawingArea {
     double x = 0, y = 0, scale = 1;  // scale: view pixels per picture pixel
   };
   Placement placement() const;
+  // The boxes that cover `region`, its rectangles that lie close together joined.
+  static std::vector<Cairo::RectangleInt> clustersOf(const Cairo::RefPtr<const Cairo::Region>& region);
   // Paints the picture as placed, within the clip of `cr`.
   void paintPicture(const Cairo::RefPtr<Cairo::Context>& cr) const;
   GifFrames::Canvas canvas() const;
