@@ -32,16 +32,36 @@ struct Feeder {
   explicit Feeder(const char* script) {
     GError* error = nullptr;
     process = g_subprocess_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE, &error, "/bin/sh", "-c", script, nullptr);
-    if (!process) ADD_FAILURE() << error->message;
+    if (process) return;
+    ADD_FAILURE() << error->message;
+    g_error_free(error);
+    // Nothing to read rather than the test's own standard input.
+    empty = g_memory_input_stream_new();
   }
   ~Feeder() {
+    if (empty) g_object_unref(empty);
     if (!process) return;
     g_subprocess_force_exit(process);
     g_subprocess_wait(process, nullptr, nullptr);
     g_object_unref(process);
   }
-  GInputStream* output() const { return g_subprocess_get_stdout_pipe(process); }
+  GInputStream* output() const { return process ? g_subprocess_get_stdout_pipe(process) : empty; }
   GSubprocess* process = nullptr;
+  GInputStream* empty = nullptr;
+};
+
+// A log view in a shown window, fed the journal that `script` writes.
+struct JournalWindow {
+  explicit JournalWindow(const std::string& script) : feeder(script.c_str()), journal(feeder.output()) {
+    view = Gtk::make_managed<LogView>(journal.stream());
+    window.set_default_size(800, 400);
+    window.add(*view);
+    window.show_all();
+  }
+  Feeder feeder;
+  setup_app::JournalService journal;
+  Gtk::Window window;
+  LogView* view = nullptr;
 };
 
 std::string lastLineOf(LogView& view) {
@@ -53,14 +73,9 @@ std::string lastLineOf(LogView& view) {
 
 TEST(LogViewJournalTest, TwoHundredThousandNumberedLinesEndWithExactlyTheNewestInOrder) {
   if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
-  Feeder feeder("seq 0 199999 | sed 's/^/numbered line /'");
-  ASSERT_NE(feeder.process, nullptr);
-  setup_app::JournalService journal(feeder.output());
-  Gtk::Window window;
-  auto* view = Gtk::make_managed<LogView>(journal.stream());
-  window.set_default_size(800, 400);
-  window.add(*view);
-  window.show_all();
+  JournalWindow fed("seq 0 199999 | sed 's/^/numbered line /'");
+  ASSERT_NE(fed.feeder.process, nullptr);
+  LogView* view = fed.view;
 
   const auto lastLine = [&] { return lastLineOf(*view); };
   ASSERT_TRUE(runUntil([&] { return view->pendingLines() == 0 && lastLine() == "numbered line 199999"; }, 120s))
@@ -97,14 +112,9 @@ TEST(LogViewJournalTest, ScrolledUpDuringAFloodTheUserStaysAndTheNewestLinesAllA
   if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
   // Lines as long as a package manager's, so that laying them out takes what it takes there.
   const std::string tail(80, 'x');
-  Feeder feeder(("seq 0 199999 | sed 's/^/numbered line /; s/$/ " + tail + "/'").c_str());
-  ASSERT_NE(feeder.process, nullptr);
-  setup_app::JournalService journal(feeder.output());
-  Gtk::Window window;
-  auto* view = Gtk::make_managed<LogView>(journal.stream());
-  window.set_default_size(800, 400);
-  window.add(*view);
-  window.show_all();
+  JournalWindow fed("seq 0 199999 | sed 's/^/numbered line /; s/$/ " + tail + "/'");
+  ASSERT_NE(fed.feeder.process, nullptr);
+  LogView* view = fed.view;
   ASSERT_TRUE(runUntil([&] { return view->get_mapped() && view->lineCount() >= 50000; }, 60s));
   for (int turn = 0; turn < 10; ++turn) {
     testing_support::turnWheel(view->textView().get_window(Gtk::TEXT_WINDOW_TEXT)->gobj(), GDK_SCROLL_UP);
@@ -126,15 +136,10 @@ TEST(LogViewJournalTest, ScrolledUpDuringAFloodTheUserStaysAndTheNewestLinesAllA
 // on drawing frames while the lines come.
 TEST(LogViewJournalTest, LongLinesAreCutAndTheWindowKeepsDrawing) {
   if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
-  Feeder feeder(
-      "yes \"$(head -c 65535 /dev/zero | tr '\\0' x)\" | head -n 40000; echo 'the end'");
-  ASSERT_NE(feeder.process, nullptr);
-  setup_app::JournalService journal(feeder.output());
-  Gtk::Window window;
-  auto* view = Gtk::make_managed<LogView>(journal.stream());
-  window.set_default_size(800, 400);
-  window.add(*view);
-  window.show_all();
+  JournalWindow fed("yes \"$(head -c 65535 /dev/zero | tr '\\0' x)\" | head -n 40000; echo 'the end'");
+  ASSERT_NE(fed.feeder.process, nullptr);
+  LogView* view = fed.view;
+  Gtk::Window& window = fed.window;
   view->hide();
   ASSERT_TRUE(runUntil([&] { return window.get_mapped(); }));
 
@@ -151,7 +156,7 @@ TEST(LogViewJournalTest, LongLinesAreCutAndTheWindowKeepsDrawing) {
       GTK_WIDGET(window.gobj()), [](GtkWidget*, GdkFrameClock*, gpointer) -> gboolean { return G_SOURCE_CONTINUE; },
       nullptr, nullptr);
   int lines = 0;
-  auto count = journal.stream().listen([&](const std::string& line) {
+  auto count = fed.journal.stream().listen([&](const std::string& line) {
     ++lines;
     EXPECT_LE(line.size(), setup_app::JournalDecoder::kMaxLineLength + setup_app::JournalDecoder::kCutMark.size());
   });
