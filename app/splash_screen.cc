@@ -158,6 +158,8 @@ void DefaultSplashView::showNextFrame() {
     // Cluster by cluster (a dot, the core): each goes to the display on its own, a few KiB,
     // instead of the box around all of them, and in a few paints rather than one a square.
     const auto cr = Cairo::Context::create(scaled_);
+    // The new pixels replace the old ones, also where the picture is not opaque.
+    cr->set_operator(Cairo::OPERATOR_SOURCE);
     for (const Cairo::RectangleInt& r : clustersOf(lastDamage_)) {
       cr->save();
       cr->rectangle(r.x, r.y, r.width, r.height);
